@@ -282,7 +282,7 @@ void closeSession(JNIEnv *env, const Simulator &sim, Session &s) {
   sim.driver.FREE_BUFFER(s.board, s.ownBuffer);
   releaseCamera(env);
   for (jobject array : std::initializer_list<jobject>{s.shorts, s.one, s.bytes, s.ints,
-                                                       s.fullRegion, s.balanceRegion})
+                                                      s.fullRegion, s.balanceRegion})
     env->DeleteGlobalRef(array);
   s = Session{};
 }
@@ -295,8 +295,9 @@ void closeSession(JNIEnv *env, const Simulator &sim, Session &s) {
 #else
 #define QV_BENCH_ALIGNED_LOOPS
 #endif
-[[gnu::noinline]] QV_BENCH_ALIGNED_LOOPS void histogramLoop(std::array<std::uint32_t, qv::kHistogramSize> &histogram,
-                                     const std::uint16_t *words, std::size_t count) {
+[[gnu::noinline]] QV_BENCH_ALIGNED_LOOPS void histogramLoop(
+    std::array<std::uint32_t, qv::kHistogramSize> &histogram, const std::uint16_t *words,
+    std::size_t count) {
   histogram.fill(0);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint16_t value = words[i];
@@ -355,16 +356,16 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
   const auto add = [&](const char *key, int batch, auto body) {
     Timing *out = &samples[key];
     benchmark::internal::Benchmark *b = benchmark::RegisterBenchmark(
-        (prefix + key).c_str(),
-        [out, batch, body](benchmark::State &state) { timed(state, *out, batch, [&] { return body(state); }); });
+        (prefix + key).c_str(), [out, batch, body](benchmark::State &state) {
+          timed(state, *out, batch, [&] { return body(state); });
+        });
     b->UseRealTime()->Unit(benchmark::kMicrosecond);
     if (o.quick)
       b->Iterations(1)->Repetitions(1);
     else
       b->Repetitions(o.repetitions)->MinTime(o.minTimeSeconds);
   };
-  const auto expect = [env](benchmark::State &state, jint status, jint expected,
-                            const char *what) {
+  const auto expect = [env](benchmark::State &state, jint status, jint expected, const char *what) {
     if (javaFailed(state, env)) return false;
     if (status == expected) return true;
     state.SkipWithError((std::string(what) + " returned " + std::to_string(status)).c_str());
@@ -388,7 +389,8 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
     return true;
   });
   add(op::kSetRegionFloor, 1, [=](benchmark::State &) {
-    env->SetShortArrayRegion(session->shorts, 0, n, reinterpret_cast<const jshort *>(session->frame));
+    env->SetShortArrayRegion(session->shorts, 0, n,
+                             reinterpret_cast<const jshort *>(session->frame));
     return true;
   });
   add(op::kMemcpyFrame, 1, [=](benchmark::State &) {
@@ -399,30 +401,30 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
 
   // ---- Converted frames into Java, and the bare conversions on native buffers ----
   add(op::kAcquire8, 1, [=](benchmark::State &state) {
-    return expect(state, env->CallStaticIntMethod(m.cls, m.acquire8, session->bytes), 0, "Acquire8");
+    return expect(state, env->CallStaticIntMethod(m.cls, m.acquire8, session->bytes), 0,
+                  "Acquire8");
   });
   add(op::kAcquireRgb, 1, [=](benchmark::State &state) {
     return expect(state, env->CallStaticIntMethod(m.cls, m.acquireRgb, session->ints), 0,
                   "AcquireRGB");
   });
   add(op::kConv8, 1, [=](benchmark::State &state) {
-    const int status = conversion.CONV_BUF_12TO8_EX(0, session->width, session->height,
-                                                    session->frame, session->grey.data(),
-                                                    session->bwTable);
+    const int status = conversion.CONV_BUF_12TO8_EX(
+        0, session->width, session->height, session->frame, session->grey.data(), session->bwTable);
     benchmark::ClobberMemory();
     return expect(state, status, 0, "CONV_BUF_12TO8_EX");
   });
   add(op::kConvPseudo, 1, [=](benchmark::State &state) {
-    const int status = conversion.CONV_BUF_12TOPSEUDO_EX(18, session->width, session->height,
-                                                         session->frame, session->rgb.data(),
-                                                         session->pseudoTable);
+    const int status =
+        conversion.CONV_BUF_12TOPSEUDO_EX(18, session->width, session->height, session->frame,
+                                          session->rgb.data(), session->pseudoTable);
     benchmark::ClobberMemory();
     return expect(state, status, 0, "CONV_BUF_12TOPSEUDO_EX");
   });
   add(op::kConvColour, 1, [=](benchmark::State &state) {
-    const int status = conversion.CONV_BUF_12TOCOL_EX(2, session->width, session->height,
-                                                      session->frame, session->rgb.data(),
-                                                      session->colourTable);
+    const int status =
+        conversion.CONV_BUF_12TOCOL_EX(2, session->width, session->height, session->frame,
+                                       session->rgb.data(), session->colourTable);
     benchmark::ClobberMemory();
     return expect(state, status, 0, "CONV_BUF_12TOCOL_EX");
   });
@@ -489,10 +491,11 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
   });
   add(op::kAutoBalance, 1, [=](benchmark::State &state) {
     int red = 0, green = 0, blue = 0;
-    return expect(state,
-                  conversion.AUTOBALANCE(0, kBalanceSide, kBalanceSide, session->balanceWords.data(),
-                                         session->colourTable, 0, 2, 98, 30, &red, &green, &blue),
-                  0, "AUTOBALANCE");
+    return expect(
+        state,
+        conversion.AUTOBALANCE(0, kBalanceSide, kBalanceSide, session->balanceWords.data(),
+                               session->colourTable, 0, 2, 98, 30, &red, &green, &blue),
+        0, "AUTOBALANCE");
   });
 }
 
@@ -525,8 +528,8 @@ class Collector final : public benchmark::BenchmarkReporter {
                        measurement.error.c_str());
         else if (measurement.valid())
           std::fprintf(stderr, "  %s%-20s %11.2f us, CPU %11.2f us  (medians of %zu)\n",
-                       prefix_.c_str(), name.c_str(), measurement.median(),
-                       measurement.cpuMedian(), measurement.samples.size());
+                       prefix_.c_str(), name.c_str(), measurement.median(), measurement.cpuMedian(),
+                       measurement.samples.size());
       }
     }
   }

@@ -215,7 +215,9 @@ void printTable(const Results &results, std::FILE *out) {
   const Machine &m = results.machine;
   std::fprintf(out, "\nQuorvaneNative benchmarks, %s, %d x %s, load %.2f at start\n",
                m.date.c_str(), m.cpus, m.cpuModel.c_str(), m.loadAverage);
-  std::fprintf(out, "median time per operation over every timed iteration of %d interleaved repetitions%s; ratio = median / floor median, same run\n",
+  std::fprintf(out,
+               "median time per operation over every timed iteration of %d interleaved "
+               "repetitions%s; ratio = median / floor median, same run\n",
                results.repetitions, results.quick ? " (quick: one iteration each)" : "");
   for (const SizeResult &size : results.sizes) {
     std::fprintf(out, "\n== %d x %d (%.2f Mpx)\n", size.width, size.height, size.megapixels());
@@ -243,7 +245,8 @@ void printTable(const Results &results, std::FILE *out) {
         std::fprintf(out, "  %s %.0f Mpx/s", key, size.megapixels() / conversion->median() * 1e6);
     }
     if (const Measurement *copy = find(size, op::kMemcpyFrame))
-      std::fprintf(out, "  (memcpy of the input %.0f Mpx/s)", size.megapixels() / copy->median() * 1e6);
+      std::fprintf(out, "  (memcpy of the input %.0f Mpx/s)",
+                   size.megapixels() / copy->median() * 1e6);
     std::fprintf(out, "\n");
     for (const auto &[key, measurement] : size.operations) {
       if (!measurement.error.empty())
@@ -281,8 +284,9 @@ void writeJson(const Results &results, const std::string &path) {
       const auto found = size.operations.find(key);
       if (found == size.operations.end()) continue;
       const Measurement &me = found->second;
-      j << (first ? "\n" : ",\n") << "        " << jsonString(key) << ": {\"label\": "
-        << jsonString(operationLabel(key)) << ", \"median_us\": " << jsonNumber(me.median())
+      j << (first ? "\n" : ",\n") << "        " << jsonString(key)
+        << ": {\"label\": " << jsonString(operationLabel(key))
+        << ", \"median_us\": " << jsonNumber(me.median())
         << ", \"cpu_median_us\": " << jsonNumber(me.cpuMedian())
         << ", \"p10_us\": " << jsonNumber(me.quantile(0.1))
         << ", \"p90_us\": " << jsonNumber(me.quantile(0.9))
@@ -332,8 +336,8 @@ void writeJson(const Results &results, const std::string &path) {
 void writeMarkdown(const Results &results, const std::string &path) {
   std::ostringstream md;
   const Machine &m = results.machine;
-  md << "Measured " << m.date.substr(0, 10) << " on " << m.cpus << " x " << m.cpuModel
-     << " (nproc " << m.cpus << ", a machine shared with other work) by `./quorvane bench`: "
+  md << "Measured " << m.date.substr(0, 10) << " on " << m.cpus << " x " << m.cpuModel << " (nproc "
+     << m.cpus << ", a machine shared with other work) by `./quorvane bench`: "
      << "median per operation over all timed iterations of " << results.repetitions
      << " randomly interleaved repetitions; ratio = median / floor median, same run."
      << (results.quick ? " Quick run: one iteration each, not a measurement." : "") << "\n\n";
@@ -354,8 +358,10 @@ void writeMarkdown(const Results &results, const std::string &path) {
         continue;
       }
       const std::string v = verdict(size, c);
-      md << " " << (c.floor == nullptr ? formatTime(value) : formatNumber(value, "%.2f") + " (" +
-                                                                 formatTime(operation->median()) + ")")
+      md << " "
+         << (c.floor == nullptr
+                 ? formatTime(value)
+                 : formatNumber(value, "%.2f") + " (" + formatTime(operation->median()) + ")")
          << (v == "MISSED" ? " **missed**" : "") << " |";
     }
     const std::string target = targetText(c);

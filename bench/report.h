@@ -38,8 +38,8 @@ struct Measurement {
   std::vector<double> samples;     // microseconds per operation, one per timed iteration
   std::vector<double> cpuSamples;  // the calling thread's CPU time for the same iterations
   int repetitions = 0;
-  long long iterations = 0;     // iterations in all repetitions
-  std::string error;            // why the benchmark stopped, when it did
+  long long iterations = 0;  // iterations in all repetitions
+  std::string error;         // why the benchmark stopped, when it did
 
   bool valid() const { return error.empty() && !samples.empty(); }
   double median() const;
@@ -62,7 +62,7 @@ struct SoakResult {
   int width = 0;
   int height = 0;
   int frames = 0;
-  int failures = 0;          // acquisitions that did not return 0
+  int failures = 0;           // acquisitions that did not return 0
   long long rssStartKiB = 0;  // resident memory before the first acquisition
   long long rssEndKiB = 0;    // ...after the last
   long long rssMaxKiB = 0;    // ...the most seen at any sample along the way
@@ -73,7 +73,7 @@ struct SoakResult {
 struct Machine {
   int cpus = 0;
   std::string cpuModel;
-  std::string date;     // UTC, ISO 8601
+  std::string date;        // UTC, ISO 8601
   double loadAverage = 0;  // one-minute load when the run started
 };
 
@@ -91,7 +91,7 @@ struct Results {
 struct Comparison {
   const char *operation;
   const char *floor;
-  double target;        // the ratio (or, without a floor, the microseconds) not to exceed; 0: none
+  double target;  // the ratio (or, without a floor, the microseconds) not to exceed; 0: none
   const char *chartLabel;  // null: not in the chart
 };
 const std::vector<Comparison> &comparisons();

@@ -120,8 +120,8 @@ int acquire8(std::int8_t *pixels, std::size_t count) {
   bool convert = false;
   const int status = takeFrameFor(pixels, count, convert);
   if (convert)
-    lastStatus = conversion.CONV_BUF_12TO8_EX(kModeTo8, imageWidth, imageHeight, frameBuffer,
-                                              pixels, bwLut);
+    lastStatus =
+        conversion.CONV_BUF_12TO8_EX(kModeTo8, imageWidth, imageHeight, frameBuffer, pixels, bwLut);
   return status;
 }
 
@@ -129,8 +129,8 @@ int acquireRgb(std::int32_t *pixels, std::size_t count) {
   bool convert = false;
   const int status = takeFrameFor(pixels, count, convert);
   if (convert && camera().isColor != 0) {
-    lastStatus = conversion.CONV_BUF_12TOCOL_EX(kModeToColor, imageWidth, imageHeight,
-                                                frameBuffer, pixels, colorLut);
+    lastStatus = conversion.CONV_BUF_12TOCOL_EX(kModeToColor, imageWidth, imageHeight, frameBuffer,
+                                                pixels, colorLut);
   } else if (convert) {
     lastStatus = conversion.CONV_BUF_12TOPSEUDO_EX(kModeToPseudo, imageWidth, imageHeight,
                                                    frameBuffer, pixels, pseudoLut);

@@ -13,8 +13,8 @@ int bringUpCamera(std::array<int, 4> &result) {
   if (status != kStatusOk) return status;
 
   int imageW = 0, imageH = 0, bits = 0;
-  status = driver.GETSIZES(record.board, &record.fullWidth, &record.fullHeight, &imageW, &imageH,
-                           &bits);
+  status =
+      driver.GETSIZES(record.board, &record.fullWidth, &record.fullHeight, &imageW, &imageH, &bits);
   if (status != kStatusOk) return status;
   result[1] = record.fullWidth;
   result[2] = record.fullHeight;

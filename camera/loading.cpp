@@ -42,7 +42,8 @@ int loadVendorLibraries() {
   // A handle from an earlier bring-up is not released here: bring-up repeats every
   // step, and only ReleaseCamera gives libraries back.
   driverLibrary = platform::loadModule(driverPath);
-  if (driverLibrary == nullptr) driverLibrary = platform::loadModuleBySearch(platform::kDriverBareName);
+  if (driverLibrary == nullptr)
+    driverLibrary = platform::loadModuleBySearch(platform::kDriverBareName);
   if (driverLibrary == nullptr) {
     driver = DriverApi{};
     return kStatusNotLoaded;

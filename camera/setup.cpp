@@ -50,9 +50,9 @@ int setUpCamera(const std::int32_t *settings, std::size_t count) {
 
   lastStatus = driver.STOP_CAMERA(record.board);
   if (lastStatus != kStatusOk) return lastStatus;
-  lastStatus = driver.SETMODE(record.board, modeWord(settings[kMode], videoMode), 0,
-                              settings[kSetting3], settings[kHbin], settings[kVbin],
-                              settings[kSetting4], 0, kBitsPerPixel, 0);
+  lastStatus =
+      driver.SETMODE(record.board, modeWord(settings[kMode], videoMode), 0, settings[kSetting3],
+                     settings[kHbin], settings[kVbin], settings[kSetting4], 0, kBitsPerPixel, 0);
   if (lastStatus != kStatusOk) return lastStatus;
 
   record.videoMode = videoMode;

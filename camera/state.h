@@ -9,8 +9,8 @@
 namespace qv {
 
 struct CameraRecord {
-  int isColor;         // bit 0 of board value 14
-  int fullWidth;       // full sensor size from GETSIZES at bring-up
+  int isColor;    // bit 0 of board value 14
+  int fullWidth;  // full sensor size from GETSIZES at bring-up
   int fullHeight;
   int videoMode;       // settings element 5 of the last accepted SETMODE
   void *board;         // driver handle, written by INITBOARD

@@ -41,8 +41,8 @@ using ScopedShortArray = ScopedArray<jshortArray, jshort, &JNIEnv::GetShortArray
                                      &JNIEnv::ReleaseShortArrayElements>;
 using ScopedByteArray = ScopedArray<jbyteArray, jbyte, &JNIEnv::GetByteArrayElements,
                                     &JNIEnv::ReleaseByteArrayElements>;
-using ScopedIntArray = ScopedArray<jintArray, jint, &JNIEnv::GetIntArrayElements,
-                                   &JNIEnv::ReleaseIntArrayElements>;
+using ScopedIntArray =
+    ScopedArray<jintArray, jint, &JNIEnv::GetIntArrayElements, &JNIEnv::ReleaseIntArrayElements>;
 
 // A new int array of exactly count elements filled from values; null if the JVM cannot
 // make one, or already has an exception pending (an OutOfMemoryError from obtaining an

@@ -16,9 +16,12 @@ WaitResult waitForEvent(void *event, int timeoutMs) {
   // A negative time would become a near-endless wait as a DWORD; it means "no time".
   const DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
   switch (WaitForSingleObject(static_cast<HANDLE>(event), timeout)) {
-    case WAIT_OBJECT_0: return WaitResult::Signalled;
-    case WAIT_TIMEOUT: return WaitResult::TimedOut;
-    default: return WaitResult::Failed;  // WAIT_FAILED, or WAIT_ABANDONED on a mutex
+    case WAIT_OBJECT_0:
+      return WaitResult::Signalled;
+    case WAIT_TIMEOUT:
+      return WaitResult::TimedOut;
+    default:
+      return WaitResult::Failed;  // WAIT_FAILED, or WAIT_ABANDONED on a mutex
   }
 }
 

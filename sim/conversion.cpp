@@ -15,6 +15,8 @@
 //
 // Every entry point reports itself to qvsim_enter with its integer arguments (pointers
 // as their address) and its doubles, and its result to qvsim_leave.
+#include "vendor/conversion.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,7 +31,6 @@
 
 #include "sim/control.h"
 #include "sim/luts.h"
-#include "vendor/conversion.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ bool enter(const char *name, const long long (&args)[N], int *status) {
   return qvsim_enter(name, static_cast<int>(N), args, 0, nullptr, status) != 0;
 }
 template <std::size_t N, std::size_t M>
-bool enter(const char *name, const long long (&args)[N], const double (&reals)[M],
-           int *status) {
+bool enter(const char *name, const long long (&args)[N], const double (&reals)[M], int *status) {
   return qvsim_enter(name, static_cast<int>(N), args, static_cast<int>(M), reals, status) != 0;
 }
 
@@ -233,9 +233,8 @@ void greyByLookup(const std::uint8_t *level, const std::uint16_t *in, std::uint8
 
 // The same levels computed from their exact arithmetic form, which vectorises where a
 // lookup cannot: the same result several times faster.
-QVSIM_VECTOR_CLONES void greyByArithmetic(const qvsim::LinearLevels &form,
-                                          const std::uint16_t *in, std::uint8_t *out,
-                                          std::size_t n) {
+QVSIM_VECTOR_CLONES void greyByArithmetic(const qvsim::LinearLevels &form, const std::uint16_t *in,
+                                          std::uint8_t *out, std::size_t n) {
   const auto low = static_cast<std::uint16_t>(form.low);
   const auto span = static_cast<std::int16_t>(form.span);
   const std::uint32_t multiplier = form.multiplier;
@@ -245,7 +244,8 @@ QVSIM_VECTOR_CLONES void greyByArithmetic(const qvsim::LinearLevels &form,
     const auto v = static_cast<std::uint16_t>(in[i] & kInputMask);
     const auto above = static_cast<std::int16_t>(v > low ? v - low : 0);
     const auto d = static_cast<std::uint16_t>(above < span ? above : span);
-    out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(d) * multiplier + addend) >> shift);
+    out[i] =
+        static_cast<std::uint8_t>((static_cast<std::uint32_t>(d) * multiplier + addend) >> shift);
   }
 }
 
@@ -284,8 +284,7 @@ int mirrorHigh(int n) { return n > 1 ? n - 2 : 0; }
 // values 0..4095 the forms give exactly the levels of the table, so the result is the
 // same to the bit.
 template <bool kRedRow, bool kSaturate>
-[[gnu::always_inline]] inline void colourInterior(const std::uint16_t *up,
-                                                  const std::uint16_t *mid,
+[[gnu::always_inline]] inline void colourInterior(const std::uint16_t *up, const std::uint16_t *mid,
                                                   const std::uint16_t *down, std::uint32_t *out,
                                                   int width, const qvsim::LinearLevels *forms,
                                                   int saturation256) {
@@ -301,10 +300,9 @@ template <bool kRedRow, bool kSaturate>
     const int east = mid[x + 1] & static_cast<int>(kInputMask);
     const int north = up[x] & static_cast<int>(kInputMask);
     const int south = down[x] & static_cast<int>(kInputMask);
-    const int corners = (up[x - 1] & static_cast<int>(kInputMask)) +
-                        (up[x + 1] & static_cast<int>(kInputMask)) +
-                        (down[x - 1] & static_cast<int>(kInputMask)) +
-                        (down[x + 1] & static_cast<int>(kInputMask));
+    const int corners =
+        (up[x - 1] & static_cast<int>(kInputMask)) + (up[x + 1] & static_cast<int>(kInputMask)) +
+        (down[x - 1] & static_cast<int>(kInputMask)) + (down[x + 1] & static_cast<int>(kInputMask));
     const int cross = (west + east + north + south + 2) >> 2;
     const int diagonal = (corners + 2) >> 2;
     const int horizontal = (west + east + 1) >> 1;
@@ -331,11 +329,11 @@ template <bool kRedRow, bool kSaturate>
 using ColourInteriorFn = void (*)(const std::uint16_t *, const std::uint16_t *,
                                   const std::uint16_t *, std::uint32_t *, int,
                                   const qvsim::LinearLevels *, int);
-#define QVSIM_COLOUR_INTERIOR(name, red, saturate)                                              \
-  QVSIM_VECTOR_CLONES void name(const std::uint16_t *up, const std::uint16_t *mid,           \
-                                const std::uint16_t *down, std::uint32_t *out, int width,    \
-                                const qvsim::LinearLevels *forms, int saturation256) {       \
-    colourInterior<red, saturate>(up, mid, down, out, width, forms, saturation256);          \
+#define QVSIM_COLOUR_INTERIOR(name, red, saturate)                                        \
+  QVSIM_VECTOR_CLONES void name(const std::uint16_t *up, const std::uint16_t *mid,        \
+                                const std::uint16_t *down, std::uint32_t *out, int width, \
+                                const qvsim::LinearLevels *forms, int saturation256) {    \
+    colourInterior<red, saturate>(up, mid, down, out, width, forms, saturation256);       \
   }
 QVSIM_COLOUR_INTERIOR(colourInteriorRed, true, false)
 QVSIM_COLOUR_INTERIOR(colourInteriorBlue, false, false)
@@ -441,11 +439,12 @@ struct ColourPass {
   }
 };
 
-void convertColour(const ColourTable &table, int width, int height,
-                   const std::uint16_t *frame, std::uint32_t *out) {
+void convertColour(const ColourTable &table, int width, int height, const std::uint16_t *frame,
+                   std::uint32_t *out) {
   const bool computed = table.linear[0].exists && table.linear[1].exists && table.linear[2].exists;
-  ColourPass pass{table.level[0], table.level[1], table.level[2], table.saturation256,
-                  nullptr, nullptr, nullptr, computed ? table.linear : nullptr};
+  ColourPass pass{
+      table.level[0], table.level[1], table.level[2], table.saturation256,
+      nullptr,        nullptr,        nullptr,        computed ? table.linear : nullptr};
   if (table.saturation256 == 256)
     pass.rows<false>(frame, out, width, height);
   else
@@ -497,13 +496,11 @@ QV_VENDOR_EXPORT void *QV_VENDOR_CC CREATE_BWLUT_EX(int bits, int low, int high,
   return create<BwTable>("CREATE_BWLUT_EX", Kind::Bw, bits, low, high, kind);
 }
 
-QV_VENDOR_EXPORT void *QV_VENDOR_CC CREATE_PSEUDOLUT_EX(int bits, int low, int high,
-                                                       int kind) {
+QV_VENDOR_EXPORT void *QV_VENDOR_CC CREATE_PSEUDOLUT_EX(int bits, int low, int high, int kind) {
   return create<PseudoTable>("CREATE_PSEUDOLUT_EX", Kind::Pseudo, bits, low, high, kind);
 }
 
-QV_VENDOR_EXPORT void *QV_VENDOR_CC CREATE_COLORLUT_EX(int bits, int low, int high,
-                                                      int kind) {
+QV_VENDOR_EXPORT void *QV_VENDOR_CC CREATE_COLORLUT_EX(int bits, int low, int high, int kind) {
   return create<ColourTable>("CREATE_COLORLUT_EX", Kind::Colour, bits, low, high, kind);
 }
 
@@ -561,8 +558,7 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC CONVERT_SET_COL_EX(void *table, int redLow, in
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TO8_EX(int mode, int width, int height,
-                                                    const void *frame, void *pixels,
-                                                    void *table) {
+                                                    const void *frame, void *pixels, void *table) {
   int status = 0;
   if (enter("CONV_BUF_12TO8_EX",
             {mode, width, height, address(frame), address(pixels), address(table)}, &status))
@@ -618,10 +614,10 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOCOL_EX(int mode, int width, int h
 // brings their mean to the green one, green stays 100. `iterations` is accepted for
 // the caller's sake: one pass is exact for this method, so it does not change the result.
 // The table must be a live colour table; it is not modified.
-QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height,
-                                              const void *words, void *colorTable, int zero6,
-                                              int lowPercent, int highPercent, int iterations,
-                                              int *red, int *green, int *blue) {
+QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height, const void *words,
+                                              void *colorTable, int zero6, int lowPercent,
+                                              int highPercent, int iterations, int *red, int *green,
+                                              int *blue) {
   int status = 0;
   if (enter("AUTOBALANCE",
             {mode, width, height, address(words), address(colorTable), zero6, lowPercent,
@@ -639,8 +635,8 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height,
     return leave(kBadMode);
 
   // Histograms of the red, green (both sites) and blue samples.
-  const std::unique_ptr<std::array<Histogram, 3>> histograms(
-      new (std::nothrow) std::array<Histogram, 3>{});
+  const std::unique_ptr<std::array<Histogram, 3>> histograms(new (std::nothrow)
+                                                                 std::array<Histogram, 3>{});
   if (!histograms) return leave(kNoMemory);
   auto &histogram = *histograms;
   const auto *in = static_cast<const std::uint16_t *>(words);

@@ -78,6 +78,8 @@
 // succeed and change nothing. ALLOCATE_BUFFER gives out up to 16 buffers of at most
 // 256 MiB, zero-filled; SETBUFFER_EVENT returns the buffer's one event, made on the
 // first call. On Windows an open board keeps the DLL loaded (see driver_module.h).
+#include "vendor/driver.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -93,7 +95,6 @@
 #include "sim/driver_board.h"
 #include "sim/driver_module.h"
 #include "sim/sim_event.h"
-#include "vendor/driver.h"
 
 namespace qvsim_driver {
 
@@ -156,9 +157,7 @@ std::shared_ptr<Board> findBoard(void *handle) {
   return r.board;
 }
 
-long long arg(const void *p) {
-  return static_cast<long long>(reinterpret_cast<std::intptr_t>(p));
-}
+long long arg(const void *p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
 
 // Runs one entry point: reports it to qvsim, returns an injected fault's status
 // unchanged, otherwise the body's result; no exception leaves the library.
@@ -436,11 +435,10 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC GETBOARDVAL(void *board, int item, int *value)
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC GETSIZES(void *board, int *fullWidth, int *fullHeight,
-                                           int *imageWidth, int *imageHeight,
-                                           int *bitsPerPixel) {
+                                           int *imageWidth, int *imageHeight, int *bitsPerPixel) {
   return enter("GETSIZES",
-               {arg(board), arg(fullWidth), arg(fullHeight), arg(imageWidth),
-                arg(imageHeight), arg(bitsPerPixel)},
+               {arg(board), arg(fullWidth), arg(fullHeight), arg(imageWidth), arg(imageHeight),
+                arg(bitsPerPixel)},
                [&] {
                  return withBoard(board, [&](Board &b) {
                    if (fullWidth == nullptr || fullHeight == nullptr || imageWidth == nullptr ||
@@ -449,8 +447,9 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC GETSIZES(void *board, int *fullWidth, int *ful
                    *fullWidth = b.settings.fullWidth;
                    *fullHeight = b.settings.fullHeight;
                    // The "oversize" knob makes the image wider than the sensor itself.
-                   *imageWidth = b.settings.oversize > 0 ? b.settings.fullWidth + b.settings.oversize
-                                                         : b.imageWidthLocked();
+                   *imageWidth = b.settings.oversize > 0
+                                     ? b.settings.fullWidth + b.settings.oversize
+                                     : b.imageWidthLocked();
                    *imageHeight = b.imageHeightLocked();
                    *bitsPerPixel = kBitsPerPixel;
                    return kOk;
@@ -461,15 +460,15 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC GETSIZES(void *board, int *fullWidth, int *ful
 QV_VENDOR_EXPORT int QV_VENDOR_CC SETMODE(void *board, int modeWord, int zero3, int setting3,
                                           int hbin, int vbin, int setting4, int zero8,
                                           int bitsPerPixel, int zero10) {
-  return enter("SETMODE",
-               {arg(board), modeWord, zero3, setting3, hbin, vbin, setting4, zero8,
-                bitsPerPixel, zero10},
-               [&] {
-                 return withBoard(board, [&](Board &b) {
-                   return setMode(b, modeWord, zero3, setting3, hbin, vbin, setting4, zero8,
-                                  bitsPerPixel, zero10);
-                 });
-               });
+  return enter(
+      "SETMODE",
+      {arg(board), modeWord, zero3, setting3, hbin, vbin, setting4, zero8, bitsPerPixel, zero10},
+      [&] {
+        return withBoard(board, [&](Board &b) {
+          return setMode(b, modeWord, zero3, setting3, hbin, vbin, setting4, zero8, bitsPerPixel,
+                         zero10);
+        });
+      });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC START_CAMERA(void *board) {
@@ -500,11 +499,9 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC TRIGGER_CAMERA(void *board) {
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC ALLOCATE_BUFFER(void *board, int *bufferNumber, int *sizeBytes) {
-  return enter("ALLOCATE_BUFFER", {arg(board), arg(bufferNumber), arg(sizeBytes)},
-               [&] {
-                 return withBoard(board,
-                                  [&](Board &b) { return allocateBuffer(b, bufferNumber, sizeBytes); });
-               });
+  return enter("ALLOCATE_BUFFER", {arg(board), arg(bufferNumber), arg(sizeBytes)}, [&] {
+    return withBoard(board, [&](Board &b) { return allocateBuffer(b, bufferNumber, sizeBytes); });
+  });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC FREE_BUFFER(void *board, int bufferNumber) {
@@ -520,8 +517,8 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC FREE_BUFFER(void *board, int bufferNumber) {
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC GETBUFFER_STATUS(void *board, int bufferNumber, int zero,
                                                    int *statusWord, int statusBytes) {
-  return enter("GETBUFFER_STATUS",
-               {arg(board), bufferNumber, zero, arg(statusWord), statusBytes}, [&] {
+  return enter("GETBUFFER_STATUS", {arg(board), bufferNumber, zero, arg(statusWord), statusBytes},
+               [&] {
                  return withBoard(board, [&](Board &b) {
                    return bufferStatus(b, bufferNumber, zero, statusWord, statusBytes);
                  });
@@ -550,12 +547,10 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC SETBUFFER_EVENT(void *board, int bufferNumber,
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC MAP_BUFFER(void *board, int bufferNumber, int sizeBytes, int zero,
                                              void **address) {
-  return enter("MAP_BUFFER", {arg(board), bufferNumber, sizeBytes, zero, arg(address)},
-               [&] {
-                 return withBoard(board, [&](Board &b) {
-                   return mapBuffer(b, bufferNumber, sizeBytes, zero, address);
-                 });
-               });
+  return enter("MAP_BUFFER", {arg(board), bufferNumber, sizeBytes, zero, arg(address)}, [&] {
+    return withBoard(
+        board, [&](Board &b) { return mapBuffer(b, bufferNumber, sizeBytes, zero, address); });
+  });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC UNMAP_BUFFER(void *board, int bufferNumber) {
@@ -572,7 +567,8 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC UNMAP_BUFFER(void *board, int bufferNumber) {
 }  // extern "C"
 
 // Every entry point has exactly the type the library resolves it as.
-#define QVSIM_CHECK_TYPE(name) \
-  static_assert(std::is_same_v<decltype(&name), name##_fn>, #name " does not match vendor/driver.h");
+#define QVSIM_CHECK_TYPE(name)                              \
+  static_assert(std::is_same_v<decltype(&name), name##_fn>, \
+                #name " does not match vendor/driver.h");
 QV_DRIVER_ENTRY_POINTS(QVSIM_CHECK_TYPE)
 #undef QVSIM_CHECK_TYPE

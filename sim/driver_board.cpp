@@ -75,9 +75,12 @@ int Board::imageHeightLocked() const { return std::max(1, settings.fullHeight / 
 
 Clock::duration Board::readoutLocked() const {
   switch (mode.mode) {
-    case kModeFast: return std::chrono::milliseconds(2);
-    case kModeLowNoise: return std::chrono::milliseconds(10);
-    default: return std::chrono::milliseconds(5);
+    case kModeFast:
+      return std::chrono::milliseconds(2);
+    case kModeLowNoise:
+      return std::chrono::milliseconds(10);
+    default:
+      return std::chrono::milliseconds(5);
   }
 }
 
@@ -101,7 +104,8 @@ void Board::triggerLocked() {
   if (!running || !mode.triggered || exposing_) return;
   exposing_ = true;
   exposureEnd_ = Clock::now();
-  if (mode.exposureMs > 0) exposureEnd_ += std::chrono::milliseconds(mode.exposureMs) + readoutLocked();
+  if (mode.exposureMs > 0)
+    exposureEnd_ += std::chrono::milliseconds(mode.exposureMs) + readoutLocked();
   wake_.notify_all();
 }
 
@@ -143,8 +147,8 @@ void Board::writeFrameLocked(Buffer &buffer, int limitBytes) {
   const int width = imageWidthLocked(), height = imageHeightLocked();
   const std::size_t frameBytes =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint16_t);
-  const std::size_t limit =
-      std::min(static_cast<std::size_t>(std::max(0, std::min(limitBytes, buffer.size))), frameBytes);
+  const std::size_t limit = std::min(
+      static_cast<std::size_t>(std::max(0, std::min(limitBytes, buffer.size))), frameBytes);
   const FrameParams params = frameParamsLocked(frame);
   if (limit == frameBytes) {
     scene_->render(reinterpret_cast<std::uint16_t *>(buffer.memory.get()), width, height, params);

@@ -91,8 +91,8 @@ class Board {
   CameraMode mode;
   bool running = false;
   std::unique_ptr<Buffer> buffers[kMaxBuffers];
-  std::deque<int> queue;  // buffer numbers in the order they were queued
-  bool scriptArmed = false;   // a step of the script is armed...
+  std::deque<int> queue;           // buffer numbers in the order they were queued
+  bool scriptArmed = false;        // a step of the script is armed...
   unsigned scriptArmedSerial = 0;  // ...this one (qvsim_script_serial)
 
   // Takes the settings and resets mode, camera and queue as a fresh open does.

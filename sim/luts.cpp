@@ -6,9 +6,7 @@
 
 namespace qvsim {
 
-double sanitizeGamma(double gamma) {
-  return std::isfinite(gamma) && gamma > 0.0 ? gamma : 1.0;
-}
+double sanitizeGamma(double gamma) { return std::isfinite(gamma) && gamma > 0.0 ? gamma : 1.0; }
 
 namespace {
 
@@ -69,8 +67,12 @@ LinearLevels findLinearLevels(const std::uint8_t (&level)[kInputLevels], int low
       }
       // The sum must stay within 32 bits, in which the conversions compute it.
       if (lowest > highest || span * multiplier + lowest > 0xFFFFFFFFll) continue;
-      const LinearLevels candidate{true, low, span, static_cast<std::uint32_t>(multiplier),
-                                   static_cast<std::uint32_t>(lowest), shift};
+      const LinearLevels candidate{true,
+                                   low,
+                                   span,
+                                   static_cast<std::uint32_t>(multiplier),
+                                   static_cast<std::uint32_t>(lowest),
+                                   shift};
       // The check that decides: the form gives every level of the table.
       bool every = true;
       for (int v = 0; v < kInputLevels && every; ++v) {
@@ -92,8 +94,8 @@ struct ControlPoint {
 // Evenly spaced over levels 0..255; the luminance of each point exceeds the one before,
 // so the linear blend between them rises steadily too.
 constexpr ControlPoint kPalette[] = {
-    {68, 1, 84},    {71, 44, 122},  {59, 82, 139},  {44, 114, 142}, {33, 145, 140},
-    {39, 173, 129}, {94, 201, 98},  {170, 220, 50}, {253, 231, 37},
+    {68, 1, 84},    {71, 44, 122}, {59, 82, 139},  {44, 114, 142}, {33, 145, 140},
+    {39, 173, 129}, {94, 201, 98}, {170, 220, 50}, {253, 231, 37},
 };
 constexpr int kSegments = static_cast<int>(sizeof kPalette / sizeof kPalette[0]) - 1;
 

@@ -25,8 +25,8 @@ void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double 
 inline constexpr std::int64_t kMaxMultiplier = std::int64_t{1} << 20;  // 12 + 20 bits fit 32
 struct LinearLevels {
   bool exists = false;
-  int low = 0;   // 0..4095
-  int span = 0;  // 1..4095 - low
+  int low = 0;                   // 0..4095
+  int span = 0;                  // 1..4095 - low
   std::uint32_t multiplier = 0;  // at most kMaxMultiplier
   std::uint32_t addend = 0;
   int shift = 0;

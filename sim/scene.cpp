@@ -36,12 +36,18 @@ Rgb hsv(double hue, double saturation, double value) {
   const double q = value * (1.0 - saturation * f);
   const double t = value * (1.0 - saturation * (1.0 - f));
   switch (sector) {
-    case 0: return {value, t, p};
-    case 1: return {q, value, p};
-    case 2: return {p, value, t};
-    case 3: return {p, q, value};
-    case 4: return {t, p, value};
-    default: return {value, p, q};
+    case 0:
+      return {value, t, p};
+    case 1:
+      return {q, value, p};
+    case 2:
+      return {p, value, t};
+    case 3:
+      return {p, q, value};
+    case 4:
+      return {t, p, value};
+    default:
+      return {value, p, q};
   }
 }
 
@@ -87,8 +93,7 @@ Rgb chartAt(double x, double y, int w, int h) {
     return grey((bar & 1) != 0 ? kBarDark : kBarLight);
   }
 
-  if (inside(u, v, kGreyPatch.x0, kGreyPatch.y0, kGreyPatch.x1, kGreyPatch.y1))
-    return grey(0.45);
+  if (inside(u, v, kGreyPatch.x0, kGreyPatch.y0, kGreyPatch.x1, kGreyPatch.y1)) return grey(0.45);
 
   // Siemens star with 32 spoke pairs and an unresolvable grey centre.
   {
@@ -136,9 +141,12 @@ int mosaicChannel(int x, int y) {
 
 double channelOf(const Rgb &c, int channel) {
   switch (channel) {
-    case 0: return c.r * kWarmLightRed;
-    case 2: return c.b * kWarmLightBlue;
-    default: return c.g * kWarmLightGreen;
+    case 0:
+      return c.r * kWarmLightRed;
+    case 2:
+      return c.b * kWarmLightBlue;
+    default:
+      return c.g * kWarmLightGreen;
   }
 }
 
@@ -150,16 +158,16 @@ constexpr double kObjectPeak = 1.4;
 constexpr Rgb kObjectColor{1.0, 0.96, 0.88};
 
 struct Object {
-  double cx, cy;    // centre in sensor pixels
-  double radius;    // sensor pixels
-  double edge;      // width of the soft rim
+  double cx, cy;  // centre in sensor pixels
+  double radius;  // sensor pixels
+  double edge;    // width of the soft rim
 };
 
 Object objectAt(unsigned frame, int w, int h) {
   const double angle = 2.0 * kPi * (frame % kObjectPeriodFrames) / kObjectPeriodFrames;
   const double radius = 0.035 * std::min(w, h);
-  return {w * (0.5 + 0.29 * std::cos(angle)), h * (0.5 + 0.36 * std::sin(2.0 * angle)),
-          radius, 0.4 * radius};
+  return {w * (0.5 + 0.29 * std::cos(angle)), h * (0.5 + 0.36 * std::sin(2.0 * angle)), radius,
+          0.4 * radius};
 }
 
 std::uint64_t splitmix(std::uint64_t &state) {
@@ -229,17 +237,20 @@ void StructuredScene::render(std::uint16_t *dst, int width, int height, const Fr
   const double read2 = params.readNoiseDn * params.readNoiseDn;
   for (int level = 0; level <= kMaxCount; ++level) {
     const double photo = std::max(0, level - kBlackLevel);
-    sigma[static_cast<std::size_t>(level)] = static_cast<float>(std::sqrt(photo * gain / 4.0 + read2));
+    sigma[static_cast<std::size_t>(level)] =
+        static_cast<float>(std::sqrt(photo * gain / 4.0 + read2));
   }
 
   // The noise depends on the seed and the frame number only.
-  std::uint64_t rng = params.seed * 0xD1B54A32D192ED03ull ^ (static_cast<std::uint64_t>(params.frame) + 1) * 0x8CB92BA72F3D8DD7ull;
+  std::uint64_t rng = params.seed * 0xD1B54A32D192ED03ull ^
+                      (static_cast<std::uint64_t>(params.frame) + 1) * 0x8CB92BA72F3D8DD7ull;
   splitmix(rng);
 
   // The object's position and colour in image pixels.
   const Object object = objectAt(params.frame, params.sensorWidth, params.sensorHeight);
   const double objX = object.cx / hb, objY = object.cy / vb;
-  const double reachX = (object.radius + object.edge) / hb, reachY = (object.radius + object.edge) / vb;
+  const double reachX = (object.radius + object.edge) / hb,
+               reachY = (object.radius + object.edge) / vb;
   const int rowFirst = std::max(0, static_cast<int>(std::floor(objY - reachY)));
   const int rowLast = std::min(height - 1, static_cast<int>(std::ceil(objY + reachY)));
   const int colFirst = std::max(0, static_cast<int>(std::floor(objX - reachX)));
@@ -253,13 +264,16 @@ void StructuredScene::render(std::uint16_t *dst, int width, int height, const Fr
     if (objectRow) {
       for (int x = colFirst; x <= colLast; ++x) {
         const double dx = (x + 0.5 - objX) * hb, dy = (y + 0.5 - objY) * vb;
-        const double t = std::clamp((object.radius - std::sqrt(dx * dx + dy * dy)) / object.edge + 0.5, 0.0, 1.0);
+        const double t = std::clamp(
+            (object.radius - std::sqrt(dx * dx + dy * dy)) / object.edge + 0.5, 0.0, 1.0);
         const double shape = t * t * (3.0 - 2.0 * t);
-        const double c = params.color ? channelOf(kObjectColor, mosaicChannel(x, y)) : luminance(kObjectColor);
+        const double c =
+            params.color ? channelOf(kObjectColor, mosaicChannel(x, y)) : luminance(kObjectColor);
         objectRow_[static_cast<std::size_t>(x)] = static_cast<float>(kObjectPeak * shape * c);
       }
     }
-    const float *chartRow = chart_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const float *chartRow =
+        chart_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     const float *objectSignal = objectRow_.data();
     std::uint16_t *out = dst + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     // The hot loop, written out by hand (no helper calls) so that it stays fast in

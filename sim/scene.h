@@ -17,10 +17,10 @@
 namespace qvsim_driver {
 
 struct FrameParams {
-  unsigned frame = 0;        // frame number: moves the bright object, seeds the noise
-  int sensorWidth = 0;       // full sensor size, the frame of the scene layout
+  unsigned frame = 0;   // frame number: moves the bright object, seeds the noise
+  int sensorWidth = 0;  // full sensor size, the frame of the scene layout
   int sensorHeight = 0;
-  int hbin = 1;              // sensor pixels per image pixel, across and down
+  int hbin = 1;  // sensor pixels per image pixel, across and down
   int vbin = 1;
   bool color = false;        // RGGB mosaic: R at even row/even column, B at odd/odd
   int exposureMs = 0;        // 0 renders like 1 ms (the shortest exposure)

@@ -15,7 +15,9 @@ namespace qvsim_driver {
 namespace {
 
 int toFd(EventHandle event) { return static_cast<int>(reinterpret_cast<std::intptr_t>(event)); }
-EventHandle toHandle(int fd) { return reinterpret_cast<EventHandle>(static_cast<std::intptr_t>(fd)); }
+EventHandle toHandle(int fd) {
+  return reinterpret_cast<EventHandle>(static_cast<std::intptr_t>(fd));
+}
 
 }  // namespace
 

@@ -19,8 +19,7 @@ std::array<int, 2> autoMinMax(int proportional, const std::int32_t *region, std:
   if (frameReadable()) {
     const Window window =
         clipRegion({region[0], region[1], region[2], region[3]}, imageWidth, imageHeight);
-    addToHistogram(histogram, static_cast<const std::uint16_t *>(frameBuffer), imageWidth,
-                   window);
+    addToHistogram(histogram, static_cast<const std::uint16_t *>(frameBuffer), imageWidth, window);
   }
   const long long threshold =
       proportional != 0 ? static_cast<long long>(imageWidth) * imageHeight / 10 : kFixedThreshold;

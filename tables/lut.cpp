@@ -42,8 +42,8 @@ void updateColorLut(int redFactor, int greenFactor, int blueFactor, int max) {
   const ColorBounds bounds = colorBounds(redFactor, greenFactor, blueFactor, max);
   if (colorLut == nullptr) colorLut = conversion.CREATE_COLORLUT_EX(kLutBits, kLutLow, kLutHigh, 0);
   if (colorLut == nullptr) return;
-  conversion.CONVERT_SET_COL_EX(colorLut, kColorLow, kColorLow, kColorLow, bounds.red,
-                                bounds.green, bounds.blue, 0, lutParam, colorParam);
+  conversion.CONVERT_SET_COL_EX(colorLut, kColorLow, kColorLow, kColorLow, bounds.red, bounds.green,
+                                bounds.blue, 0, lutParam, colorParam);
 }
 
 void updateBwLuts(int min, int max) {

@@ -22,8 +22,7 @@ int factorFromSlot(int slot) {
 // The region's words as AUTOBALANCE takes them: row after row, each starting with the
 // row marker in place of its first pixel. Fails when nothing of the region lies in the
 // image, when no frame is there to read, or when the buffer cannot be had.
-bool copyRegion(const Region &region, std::vector<std::uint16_t> &words, int &width,
-                int &height) {
+bool copyRegion(const Region &region, std::vector<std::uint16_t> &words, int &width, int &height) {
   if (region.width <= 0 || region.height <= 0 || !frameReadable()) return false;
   const Window window = clipRegion(region, imageWidth, imageHeight);
   // Whole 2 x 2 mosaic cells only, also where the image edge cuts the region.
@@ -40,7 +39,8 @@ bool copyRegion(const Region &region, std::vector<std::uint16_t> &words, int &wi
   for (int row = window.y0; row < window.y0 + height; ++row) {
     const std::uint16_t *line = frame + static_cast<std::ptrdiff_t>(row) * imageWidth;
     words[next++] = kRowMarker;
-    for (int column = window.x0 + 1; column < window.x0 + width; ++column) words[next++] = line[column];
+    for (int column = window.x0 + 1; column < window.x0 + width; ++column)
+      words[next++] = line[column];
   }
   return true;
 }
@@ -48,7 +48,8 @@ bool copyRegion(const Region &region, std::vector<std::uint16_t> &words, int &wi
 }  // namespace
 
 std::array<int, 4> whiteBalance(std::int32_t *region, std::size_t count) {
-  if (region == nullptr || count < kRegionCount) return {red, green, blue, kStatusWhiteBalanceFailed};
+  if (region == nullptr || count < kRegionCount)
+    return {red, green, blue, kStatusWhiteBalanceFailed};
 
   const Region rounded{roundToEven(region[0]), roundToEven(region[1]), roundToEven(region[2]),
                        roundToEven(region[3])};

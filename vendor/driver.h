@@ -11,9 +11,9 @@ typedef int(QV_VENDOR_CC *CLOSEBOARD_fn)(void **board);
 typedef int(QV_VENDOR_CC *GETBOARDVAL_fn)(void *board, int item, int *value);
 typedef int(QV_VENDOR_CC *GETSIZES_fn)(void *board, int *fullWidth, int *fullHeight,
                                        int *imageWidth, int *imageHeight, int *bitsPerPixel);
-typedef int(QV_VENDOR_CC *SETMODE_fn)(void *board, int modeWord, int zero3, int setting3,
-                                      int hbin, int vbin, int setting4, int zero8,
-                                      int bitsPerPixel, int zero10);
+typedef int(QV_VENDOR_CC *SETMODE_fn)(void *board, int modeWord, int zero3, int setting3, int hbin,
+                                      int vbin, int setting4, int zero8, int bitsPerPixel,
+                                      int zero10);
 typedef int(QV_VENDOR_CC *START_CAMERA_fn)(void *board);
 typedef int(QV_VENDOR_CC *STOP_CAMERA_fn)(void *board);
 typedef int(QV_VENDOR_CC *TRIGGER_CAMERA_fn)(void *board);
@@ -31,22 +31,22 @@ typedef int(QV_VENDOR_CC *UNMAP_BUFFER_fn)(void *board, int bufferNumber);
 }
 
 // The driver's entry points in the order the library resolves them. X(name) per entry.
-#define QV_DRIVER_ENTRY_POINTS(X)                                                           \
-  X(INITBOARD)                                                                             \
-  X(CLOSEBOARD)                                                                            \
-  X(GETBOARDVAL)                                                                           \
-  X(GETSIZES)                                                                              \
-  X(SETMODE)                                                                               \
-  X(START_CAMERA)                                                                          \
-  X(STOP_CAMERA)                                                                           \
-  X(TRIGGER_CAMERA)                                                                        \
-  X(ALLOCATE_BUFFER)                                                                       \
-  X(FREE_BUFFER)                                                                           \
-  X(GETBUFFER_STATUS)                                                                      \
-  X(ADD_BUFFER_TO_LIST)                                                                    \
-  X(REMOVE_BUFFER_FROM_LIST)                                                               \
-  X(SETBUFFER_EVENT)                                                                       \
-  X(MAP_BUFFER)                                                                            \
+#define QV_DRIVER_ENTRY_POINTS(X) \
+  X(INITBOARD)                    \
+  X(CLOSEBOARD)                   \
+  X(GETBOARDVAL)                  \
+  X(GETSIZES)                     \
+  X(SETMODE)                      \
+  X(START_CAMERA)                 \
+  X(STOP_CAMERA)                  \
+  X(TRIGGER_CAMERA)               \
+  X(ALLOCATE_BUFFER)              \
+  X(FREE_BUFFER)                  \
+  X(GETBUFFER_STATUS)             \
+  X(ADD_BUFFER_TO_LIST)           \
+  X(REMOVE_BUFFER_FROM_LIST)      \
+  X(SETBUFFER_EVENT)              \
+  X(MAP_BUFFER)                   \
   X(UNMAP_BUFFER)
 
 // Board value item that carries the colour flag in bit 0.

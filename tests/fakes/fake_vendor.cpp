@@ -15,7 +15,9 @@ namespace {
 char tableStorage[3][64];
 int boardStorage;
 
-long long asArg(const void *p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+long long asArg(const void *p) {
+  return static_cast<long long>(reinterpret_cast<std::intptr_t>(p));
+}
 
 // Records the call and gives the status it is to return.
 int enter(const char *name, std::vector<long long> args, std::vector<double> reals = {}) {
@@ -57,7 +59,8 @@ int QV_VENDOR_CC GETSIZES(void *board, int *fw, int *fh, int *w, int *h, int *bi
   }
   return s;
 }
-int QV_VENDOR_CC SETMODE(void *board, int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+int QV_VENDOR_CC SETMODE(void *board, int a, int b, int c, int d, int e, int f, int g, int h,
+                         int i) {
   return enter("SETMODE", {asArg(board), a, b, c, d, e, f, g, h, i});
 }
 int QV_VENDOR_CC START_CAMERA(void *board) { return enter("START_CAMERA", {asArg(board)}); }
@@ -72,7 +75,9 @@ int QV_VENDOR_CC ALLOCATE_BUFFER(void *board, int *number, int *size) {
   }
   return s;
 }
-int QV_VENDOR_CC FREE_BUFFER(void *board, int number) { return enter("FREE_BUFFER", {asArg(board), number}); }
+int QV_VENDOR_CC FREE_BUFFER(void *board, int number) {
+  return enter("FREE_BUFFER", {asArg(board), number});
+}
 int QV_VENDOR_CC GETBUFFER_STATUS(void *board, int number, int zero, int *word, int bytes) {
   const int s = enter("GETBUFFER_STATUS", {asArg(board), number, zero, bytes});
   if (s == 0) {
@@ -100,7 +105,9 @@ int QV_VENDOR_CC MAP_BUFFER(void *board, int number, int size, int zero, void **
   if (s == 0) *address = vendor.buffer.data();
   return s;
 }
-int QV_VENDOR_CC UNMAP_BUFFER(void *board, int number) { return enter("UNMAP_BUFFER", {asArg(board), number}); }
+int QV_VENDOR_CC UNMAP_BUFFER(void *board, int number) {
+  return enter("UNMAP_BUFFER", {asArg(board), number});
+}
 
 void *create(const char *name, void *handle, int bits, int low, int high, int kind) {
   return enter(name, {bits, low, high, kind}) == 0 ? handle : nullptr;
@@ -120,10 +127,9 @@ int QV_VENDOR_CC DELETE_COLORLUT_EX(void *t) { return enter("DELETE_COLORLUT_EX"
 int QV_VENDOR_CC CONVERT_SET_EX(void *t, int low, int high, int kind, double gamma) {
   return enter("CONVERT_SET_EX", {asArg(t), low, high, kind}, {gamma});
 }
-int QV_VENDOR_CC CONVERT_SET_COL_EX(void *t, int rl, int gl, int bl, int rh, int gh, int bh, int kind,
-                       double gamma, double saturation) {
-  return enter("CONVERT_SET_COL_EX", {asArg(t), rl, gl, bl, rh, gh, bh, kind},
-               {gamma, saturation});
+int QV_VENDOR_CC CONVERT_SET_COL_EX(void *t, int rl, int gl, int bl, int rh, int gh, int bh,
+                                    int kind, double gamma, double saturation) {
+  return enter("CONVERT_SET_COL_EX", {asArg(t), rl, gl, bl, rh, gh, bh, kind}, {gamma, saturation});
 }
 int convert(const char *name, int mode, int w, int h, const void *frame, void *pixels, void *t,
             std::size_t pixelBytes) {
@@ -141,8 +147,8 @@ int QV_VENDOR_CC CONV_BUF_12TOCOL_EX(int m, int w, int h, const void *f, void *p
 int QV_VENDOR_CC CONV_BUF_12TOPSEUDO_EX(int m, int w, int h, const void *f, void *p, void *t) {
   return convert("CONV_BUF_12TOPSEUDO_EX", m, w, h, f, p, t, 4);
 }
-int QV_VENDOR_CC AUTOBALANCE(int mode, int w, int h, const void *words, void *t, int a, int b, int c, int d,
-                int *r, int *g, int *bl) {
+int QV_VENDOR_CC AUTOBALANCE(int mode, int w, int h, const void *words, void *t, int a, int b,
+                             int c, int d, int *r, int *g, int *bl) {
   const int s = enter("AUTOBALANCE", {mode, w, h, asArg(words), asArg(t), a, b, c, d});
   const auto *first = static_cast<const std::uint16_t *>(words);
   vendor.balanceWords.assign(first, first + static_cast<std::size_t>(w) * h);
@@ -177,8 +183,8 @@ std::vector<std::string> Vendor::names() const {
 }
 
 int Vendor::count(const std::string &name) const {
-  return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                        [&](const Call &c) { return c.name == name; }));
+  return static_cast<int>(
+      std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.name == name; }));
 }
 
 const Call *Vendor::last(const std::string &name) const {

@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::array<int, 2> range = qv::autoMinMax(proportional, region.data(), region.size());
   FUZZ_CHECK(region == passed);
   FUZZ_CHECK(range[0] >= 0 && range[0] <= 4095 && range[1] >= 0 && range[1] <= 4095);
-  if (region.size() >= qv::kRegionCount) FUZZ_CHECK(qv::displayMin == range[0] && qv::displayMax == range[1]);
+  if (region.size() >= qv::kRegionCount)
+    FUZZ_CHECK(qv::displayMin == range[0] && qv::displayMax == range[1]);
   return 0;
 }

@@ -26,12 +26,18 @@ class Input {
   // Any int, with the ends of the range and the small values near 0 coming up often.
   int anyInt() {
     switch (byte() % 8) {
-      case 0: return INT_MIN;
-      case 1: return INT_MAX;
-      case 2: return 0;
-      case 3: return static_cast<std::int8_t>(byte());
-      case 4: return INT_MIN + static_cast<int>(byte());
-      case 5: return INT_MAX - static_cast<int>(byte());
+      case 0:
+        return INT_MIN;
+      case 1:
+        return INT_MAX;
+      case 2:
+        return 0;
+      case 3:
+        return static_cast<std::int8_t>(byte());
+      case 4:
+        return INT_MIN + static_cast<int>(byte());
+      case 5:
+        return INT_MAX - static_cast<int>(byte());
       default: {
         const std::uint32_t bits = raw32();
         int value;
@@ -43,9 +49,12 @@ class Input {
 
   long long anyLongLong() {
     switch (byte() % 4) {
-      case 0: return LLONG_MIN;
-      case 1: return LLONG_MAX;
-      case 2: return static_cast<std::int16_t>(byte() << 8 | byte());
+      case 0:
+        return LLONG_MIN;
+      case 1:
+        return LLONG_MAX;
+      case 2:
+        return static_cast<std::int16_t>(byte() << 8 | byte());
       default: {
         const std::uint64_t bits = (std::uint64_t{raw32()} << 32) | raw32();
         long long value;
@@ -71,10 +80,10 @@ class Input {
 }  // namespace fuzz
 
 // A violated property: say which, and stop so that the fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define FUZZ_CHECK(condition)                                                                 \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
       std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)

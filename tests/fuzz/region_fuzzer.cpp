@@ -41,12 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   // Every edge of region and image, and a point from the input: inside both exactly
   // when inside the window.
-  const long long xs[] = {region.x - 1LL, region.x, static_cast<long long>(region.x) + region.width - 1,
-                          static_cast<long long>(region.x) + region.width, -1, 0, anyWidth - 1LL,
-                          anyWidth, in.anyInt()};
-  const long long ys[] = {region.y - 1LL, region.y, static_cast<long long>(region.y) + region.height - 1,
-                          static_cast<long long>(region.y) + region.height, -1, 0, anyHeight - 1LL,
-                          anyHeight, in.anyInt()};
+  const long long xs[] = {region.x - 1LL,
+                          region.x,
+                          static_cast<long long>(region.x) + region.width - 1,
+                          static_cast<long long>(region.x) + region.width,
+                          -1,
+                          0,
+                          anyWidth - 1LL,
+                          anyWidth,
+                          in.anyInt()};
+  const long long ys[] = {region.y - 1LL,
+                          region.y,
+                          static_cast<long long>(region.y) + region.height - 1,
+                          static_cast<long long>(region.y) + region.height,
+                          -1,
+                          0,
+                          anyHeight - 1LL,
+                          anyHeight,
+                          in.anyInt()};
   for (long long x : xs) {
     const bool inBothX = within(x, region.x, region.width) && within(x, 0, anyWidth);
     const bool inWindowX = !window.empty() && within(x, window.x0, window.width());

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(mode != nullptr);
-  const std::vector<long long> expected{mode->args[0], qv::modeWord(s[0], s[5]), 0, s[3], s[1],
-                                        s[2], s[4], 0, 12, 0};
+  const std::vector<long long> expected{
+      mode->args[0], qv::modeWord(s[0], s[5]), 0, s[3], s[1], s[2], s[4], 0, 12, 0};
   FUZZ_CHECK(mode->args == expected);
   const int setMode = fake::vendor.failWith["SETMODE"];
   if (setMode != 0) {

@@ -43,12 +43,9 @@ TEST_F(BringUpTest, ColourFlagAndGeometryComeFromTheSimulator) {
 
 TEST_F(BringUpTest, FailingDriverCallEndsBringUpWithItsStatus) {
   const std::pair<const char *, Ints> cases[] = {
-      {"INITBOARD", {7, 0, 0, 0}},
-      {"GETSIZES", {7, 0, 0, 0}},
-      {"GETBOARDVAL", {7, 1392, 1040, 0}},
-      {"ALLOCATE_BUFFER", {7, 1392, 1040, 0}},
-      {"MAP_BUFFER", {7, 1392, 1040, 0}},
-      {"SETBUFFER_EVENT", {0, 1392, 1040, 0}},
+      {"INITBOARD", {7, 0, 0, 0}},         {"GETSIZES", {7, 0, 0, 0}},
+      {"GETBOARDVAL", {7, 1392, 1040, 0}}, {"ALLOCATE_BUFFER", {7, 1392, 1040, 0}},
+      {"MAP_BUFFER", {7, 1392, 1040, 0}},  {"SETBUFFER_EVENT", {0, 1392, 1040, 0}},
   };
   for (const auto &[entry, expected] : cases) {
     sim().reset();

@@ -86,9 +86,9 @@ TEST_F(CameraTest, VideoFramesRawGreyAndPseudoColour) {
   std::vector<signed char> grey(kPixels);
   EXPECT_EQ(acquire8(&grey), 0);
   std::vector<signed char> expectedGrey(kPixels);
-  ASSERT_EQ(c.to8(0, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TO8_EX"),
-                  expectedGrey.data(), bw),
-            0);
+  ASSERT_EQ(
+      c.to8(0, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TO8_EX"), expectedGrey.data(), bw),
+      0);
   EXPECT_EQ(grey, expectedGrey);
   EXPECT_EQ(lastStatusInVideoMode(), 0);
 
@@ -163,9 +163,9 @@ TEST_F(CameraTest, ScriptedStatusWords) {
   scriptOne({{0, 0x2002}});
   sim().journalClear();
   EXPECT_EQ(acquire(&raw), 0);
-  EXPECT_EQ(sim().names(), (Names{"GETSIZES", "ADD_BUFFER_TO_LIST", "TRIGGER_CAMERA",
-                                  "TRIGGER_CAMERA", "GETBUFFER_STATUS",
-                                  "REMOVE_BUFFER_FROM_LIST", "ADD_BUFFER_TO_LIST"}));
+  EXPECT_EQ(sim().names(),
+            (Names{"GETSIZES", "ADD_BUFFER_TO_LIST", "TRIGGER_CAMERA", "TRIGGER_CAMERA",
+                   "GETBUFFER_STATUS", "REMOVE_BUFFER_FROM_LIST", "ADD_BUFFER_TO_LIST"}));
 
   // Failed queueing: no trigger, the status is in lastStatus, nothing converted.
   sim().fail("ADD_BUFFER_TO_LIST", 7, 0, 1);

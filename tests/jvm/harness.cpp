@@ -122,13 +122,13 @@ std::vector<int> initCamera() {
   return out;
 }
 
-#define QV_INT_CALL(function, name)                                 \
-  int function() {                                                  \
-    JNIEnv *e = env();                                              \
-    static jmethodID id = method(name, "()I");                      \
-    const int status = e->CallStaticIntMethod(quorvaneClass, id);   \
-    checkNoException(e, name);                                      \
-    return status;                                                  \
+#define QV_INT_CALL(function, name)                               \
+  int function() {                                                \
+    JNIEnv *e = env();                                            \
+    static jmethodID id = method(name, "()I");                    \
+    const int status = e->CallStaticIntMethod(quorvaneClass, id); \
+    checkNoException(e, name);                                    \
+    return status;                                                \
   }
 QV_INT_CALL(releaseCamera, "ReleaseCamera")
 QV_INT_CALL(runCocAsVideo, "RunCOCAsVIDEO")

@@ -38,9 +38,8 @@ TEST_F(AcquisitionTest, FrameInFirstWaitTakesOneStatusQueryAndTwoTriggers) {
     fake::vendor.calls.clear();
     qv::camera().videoMode = videoMode;
     EXPECT_EQ(qv::acquireFrame(), 0);
-    EXPECT_EQ(fake::vendor.names(),
-              (Names{"GETSIZES", "ADD_BUFFER_TO_LIST", "TRIGGER_CAMERA", "TRIGGER_CAMERA",
-                     "wait", "GETBUFFER_STATUS"}));
+    EXPECT_EQ(fake::vendor.names(), (Names{"GETSIZES", "ADD_BUFFER_TO_LIST", "TRIGGER_CAMERA",
+                                           "TRIGGER_CAMERA", "wait", "GETBUFFER_STATUS"}));
     EXPECT_EQ(fake::vendor.last("wait")->args[0], videoMode ? 2000 : 5000);
   }
   const fake::Call *add = fake::vendor.last("ADD_BUFFER_TO_LIST");
@@ -62,8 +61,7 @@ struct LoopCase {
   int lastStatus;
 };
 
-class AcquisitionLoopTest : public AcquisitionTest,
-                            public testing::WithParamInterface<LoopCase> {};
+class AcquisitionLoopTest : public AcquisitionTest, public testing::WithParamInterface<LoopCase> {};
 
 TEST_P(AcquisitionLoopTest, FollowsTheStatusWord) {
   const LoopCase &c = GetParam();
@@ -93,22 +91,44 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AcquisitionLoopTest,
     testing::Values(
         LoopCase{"signalled but incomplete: removed, -54, lastStatus from the query",
-                 {kSignal}, {1}, -54, join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}), 0},
+                 {kSignal},
+                 {1},
+                 -54,
+                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}),
+                 0},
         LoopCase{"time-out with 0x2002: re-queued, then done",
-                 {kTimeout}, {0x2002}, 0,
-                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST", "ADD_BUFFER_TO_LIST"}}), 0},
+                 {kTimeout},
+                 {0x2002},
+                 0,
+                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST", "ADD_BUFFER_TO_LIST"}}),
+                 0},
         LoopCase{"time-out with 0: waits again without re-queueing",
-                 {kTimeout, kSignal}, {0, 2}, 0, repeat(kWaitQuery, 2), 0},
-        LoopCase{"time-out with complete word ends the loop", {kTimeout}, {0x0002}, 0,
-                 kWaitQuery, 0},
-        LoopCase{"re-queue flag on a signalled frame is ignored", {kSignal}, {0x1002}, 0,
-                 kWaitQuery, 0},
-        LoopCase{"bits 0-1 equal 3 are not complete", {kSignal}, {3}, -54,
-                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}), 0},
-        LoopCase{"failed wait ends at once through the incomplete path", {kFail}, {0x1000}, -54,
-                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}), 0},
+                 {kTimeout, kSignal},
+                 {0, 2},
+                 0,
+                 repeat(kWaitQuery, 2),
+                 0},
+        LoopCase{
+            "time-out with complete word ends the loop", {kTimeout}, {0x0002}, 0, kWaitQuery, 0},
+        LoopCase{
+            "re-queue flag on a signalled frame is ignored", {kSignal}, {0x1002}, 0, kWaitQuery, 0},
+        LoopCase{"bits 0-1 equal 3 are not complete",
+                 {kSignal},
+                 {3},
+                 -54,
+                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}),
+                 0},
+        LoopCase{"failed wait ends at once through the incomplete path",
+                 {kFail},
+                 {0x1000},
+                 -54,
+                 join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}),
+                 0},
         LoopCase{"failed wait with a complete frame succeeds", {kFail}, {2}, 0, kWaitQuery, 0},
-        LoopCase{"time-outs are bounded", std::vector<WaitResult>(40, kTimeout), {0}, -54,
+        LoopCase{"time-outs are bounded",
+                 std::vector<WaitResult>(40, kTimeout),
+                 {0},
+                 -54,
                  join({repeat(kWaitQuery, qv::kMaxTimedOutWaits), {"REMOVE_BUFFER_FROM_LIST"}}),
                  0}));
 

@@ -31,9 +31,8 @@ TEST_F(BringUpTest, ReportsSizesAndColourAndKeepsLastStatus) {
     EXPECT_EQ(qv::camera().isColor, isColor);
     EXPECT_EQ(qv::lastStatus, 1234);
   }
-  EXPECT_EQ(fake::vendor.names(),
-            (Names{"INITBOARD", "GETSIZES", "GETBOARDVAL", "ALLOCATE_BUFFER", "MAP_BUFFER",
-                   "SETBUFFER_EVENT"}));
+  EXPECT_EQ(fake::vendor.names(), (Names{"INITBOARD", "GETSIZES", "GETBOARDVAL", "ALLOCATE_BUFFER",
+                                         "MAP_BUFFER", "SETBUFFER_EVENT"}));
   EXPECT_EQ(fake::vendor.last("INITBOARD")->args[0], 0);
   EXPECT_EQ(fake::vendor.last("GETBOARDVAL")->args[1], 14);
   EXPECT_EQ(qv::camera().pictureEvent, fake::vendor.event);
@@ -61,12 +60,9 @@ TEST_F(BringUpTest, FirstFailingCallEndsBringUpAndKeepsWhatWasFilled) {
     int callsMade;
   };
   const Case cases[] = {
-      {"INITBOARD", {7, 0, 0, 0}, 1},
-      {"GETSIZES", {7, 0, 0, 0}, 2},
-      {"GETBOARDVAL", {7, 64, 48, 0}, 3},
-      {"ALLOCATE_BUFFER", {7, 64, 48, 0}, 4},
-      {"MAP_BUFFER", {7, 64, 48, 0}, 5},
-      {"SETBUFFER_EVENT", {0, 64, 48, 0}, 6},  // not examined
+      {"INITBOARD", {7, 0, 0, 0}, 1},     {"GETSIZES", {7, 0, 0, 0}, 2},
+      {"GETBOARDVAL", {7, 64, 48, 0}, 3}, {"ALLOCATE_BUFFER", {7, 64, 48, 0}, 4},
+      {"MAP_BUFFER", {7, 64, 48, 0}, 5},  {"SETBUFFER_EVENT", {0, 64, 48, 0}, 6},  // not examined
   };
   for (const Case &c : cases) {
     fake::install();

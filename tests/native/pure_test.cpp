@@ -47,16 +47,26 @@ struct ModeCase {
 };
 
 TEST(ModeWordTest, TriggeredBitAndModeFromBitFour) {
-  const ModeCase cases[] = {{0, 0, 0x31}, {0, 1, 0x30}, {5, 0, 0x51}, {3, 7, 0x30},
-                            {1, -1, 0x10}, {-1, 0, static_cast<int>(0xFFFFFFF1u)},
+  const ModeCase cases[] = {{0, 0, 0x31},
+                            {0, 1, 0x30},
+                            {5, 0, 0x51},
+                            {3, 7, 0x30},
+                            {1, -1, 0x10},
+                            {-1, 0, static_cast<int>(0xFFFFFFF1u)},
                             {INT_MAX, 0, static_cast<int>(0xFFFFFFF1u)}};
   for (const ModeCase &c : cases)
     EXPECT_EQ(qv::modeWord(c.mode, c.videoMode), c.word) << c.mode << "," << c.videoMode;
 }
 
 TEST(RegionTest, RoundsTowardZeroToEven) {
-  const int cases[][2] = {{5, 4}, {-3, -2}, {4, 4}, {1, 0}, {-1, 0}, {0, 0},
-                          {INT_MAX, INT_MAX - 1}, {INT_MIN, INT_MIN}};
+  const int cases[][2] = {{5, 4},
+                          {-3, -2},
+                          {4, 4},
+                          {1, 0},
+                          {-1, 0},
+                          {0, 0},
+                          {INT_MAX, INT_MAX - 1},
+                          {INT_MIN, INT_MIN}};
   for (const auto &c : cases) EXPECT_EQ(qv::roundToEven(c[0]), c[1]) << c[0];
 }
 
@@ -67,11 +77,11 @@ struct ClipCase {
 
 TEST(RegionTest, ClipsToTheImageWithoutOverflow) {
   const ClipCase cases[] = {
-      {{2, 4, 10, 6}, 2, 4, 12, 10},               // inside
-      {{-5, -5, 10, 10}, 0, 0, 5, 5},              // over the top left
-      {{90, 40, 50, 50}, 90, 40, 100, 50},         // over the bottom right
-      {{200, 0, 10, 10}, 100, 0, 100, 10},         // beside: empty
-      {{10, 10, -4, 5}, 10, 10, 6, 15},            // negative width: empty
+      {{2, 4, 10, 6}, 2, 4, 12, 10},        // inside
+      {{-5, -5, 10, 10}, 0, 0, 5, 5},       // over the top left
+      {{90, 40, 50, 50}, 90, 40, 100, 50},  // over the bottom right
+      {{200, 0, 10, 10}, 100, 0, 100, 10},  // beside: empty
+      {{10, 10, -4, 5}, 10, 10, 6, 15},     // negative width: empty
       {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, 100, 50, 100, 50},
       {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0, 0, 0, 0},
       {{-10, 0, INT_MAX, 3}, 0, 0, 100, 3},
@@ -100,7 +110,8 @@ class HistogramBoundsTest : public testing::TestWithParam<HistogramCase> {};
 TEST_P(HistogramBoundsTest, FindsBounds) {
   const HistogramCase &c = GetParam();
   qv::Histogram h{};
-  for (auto [value, pixels] : c.counts) h[static_cast<std::size_t>(value)] += static_cast<unsigned>(pixels);
+  for (auto [value, pixels] : c.counts)
+    h[static_cast<std::size_t>(value)] += static_cast<unsigned>(pixels);
   const qv::DisplayRange r = qv::histogramBounds(h, c.threshold);
   EXPECT_EQ(r.min, c.min) << c.what;
   EXPECT_EQ(r.max, c.max) << c.what;
@@ -121,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HistogramTest, CountsOnlyTheWindowAndOnly12BitWords) {
   // 4 x 3 frame, stride 4; the window is columns 1..2 of rows 1..2.
-  const std::uint16_t frame[] = {1, 1, 1, 1,  //
-                                 1, 5, 4096, 1,  //
-                                 1, 65535, 5, 1};
+  const std::uint16_t frame[] = {1, 1,     1,    1,  //
+                                 1, 5,     4096, 1,  //
+                                 1, 65535, 5,    1};
   qv::Histogram h{};
   qv::addToHistogram(h, frame, 4, qv::Window{1, 1, 3, 3});
   EXPECT_EQ(h[5], 2u);

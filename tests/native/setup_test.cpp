@@ -14,7 +14,8 @@ using Names = std::vector<std::string>;
 
 std::vector<std::int32_t> settings(int mode, int videoMode) {
   //                         mode  hb vb s3  s4 video     6   r   g    b   min max  lut col
-  return std::vector<std::int32_t>{mode, 2, 4, 30, 5, videoMode, 77, 80, 100, 120, 10, 4000, 150, 80};
+  return std::vector<std::int32_t>{mode, 2,   4,   30, 5,    videoMode, 77,
+                                   80,   100, 120, 10, 4000, 150,       80};
 }
 
 class SetUpTest : public testing::Test {
@@ -36,8 +37,7 @@ TEST_F(SetUpTest, VideoModeAppliesModeRangesTablesStartsAndPauses) {
                    "CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX", "CONVERT_SET_EX", "CONVERT_SET_EX",
                    "START_CAMERA", "sleep"}));
   const fake::Call *mode = fake::vendor.last("SETMODE");
-  EXPECT_EQ(mode->args,
-            (std::vector<long long>{mode->args[0], 0x30, 0, 30, 2, 4, 5, 0, 12, 0}));
+  EXPECT_EQ(mode->args, (std::vector<long long>{mode->args[0], 0x30, 0, 30, 2, 4, 5, 0, 12, 0}));
   EXPECT_EQ(fake::vendor.sleeps, (std::vector<int>{1200}));
   EXPECT_EQ(qv::camera().videoMode, 1);
   EXPECT_EQ(qv::red, 80);

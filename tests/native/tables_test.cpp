@@ -1,5 +1,7 @@
 // Display tables, white balance and automatic range against the fake conversion library
 // and a frame written straight into the fake driver buffer.
+#include "tables/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,6 @@
 #include "camera/state.h"
 #include "camera/status.h"
 #include "fakes/fake_vendor.h"
-#include "tables/tables.h"
 
 namespace {
 
@@ -24,15 +25,13 @@ TEST_F(TablesTest, TablesAreCreatedOnceAndPseudoIsRangedPastItsHeader) {
   qv::lutParam = 2.0;
   qv::updateBwLuts(10, 20);
   qv::updateBwLuts(30, 40);
-  EXPECT_EQ(fake::vendor.names(),
-            (Names{"CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX", "CONVERT_SET_EX", "CONVERT_SET_EX",
-                   "CONVERT_SET_EX", "CONVERT_SET_EX"}));
+  EXPECT_EQ(fake::vendor.names(), (Names{"CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX", "CONVERT_SET_EX",
+                                         "CONVERT_SET_EX", "CONVERT_SET_EX", "CONVERT_SET_EX"}));
   EXPECT_EQ(fake::vendor.calls[0].args, (std::vector<long long>{12, 0, 255, 0}));
   const fake::Call &bw = fake::vendor.calls[4];
   const fake::Call &pseudo = fake::vendor.calls[5];
   EXPECT_EQ(bw.args, (std::vector<long long>{address(fake::bwHandle()), 30, 40, 0}));
-  EXPECT_EQ(pseudo.args,
-            (std::vector<long long>{address(fake::pseudoHandle()) + 8, 30, 40, 0}));
+  EXPECT_EQ(pseudo.args, (std::vector<long long>{address(fake::pseudoHandle()) + 8, 30, 40, 0}));
   EXPECT_EQ(pseudo.reals, std::vector<double>{2.0});
 
   qv::updateColorLut(100, 100, 100, 4095);
@@ -190,8 +189,7 @@ class AutoRangeTest : public FrameTest, public testing::WithParamInterface<Range
 
 TEST_P(AutoRangeTest, FindsAndStoresBounds) {
   const RangeCase &c = GetParam();
-  for (const auto &p : c.patches)
-    fill(p[0], p[1], p[2], p[3], static_cast<std::uint16_t>(p[4]));
+  for (const auto &p : c.patches) fill(p[0], p[1], p[2], p[3], static_cast<std::uint16_t>(p[4]));
   EXPECT_EQ(qv::autoMinMax(c.proportional, c.region.data(), c.region.size()),
             (std::array<int, 2>{c.min, c.max}))
       << c.what;
@@ -211,16 +209,24 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"proportional, small region", 1, {{0, 0, 100, 5, 7}}, {0, 0, 100, 5}, 0, 4095},
         RangeCase{"proportional, whole image", 1, {{0, 0, 640, 16, 9}}, {0, 0, 640, 16}, 9, 9},
         RangeCase{"all 4095", 0, {{0, 0, 100, 8, 4095}}, {0, 0, 100, 8}, 0, 4095},
-        RangeCase{"60 + 60", 0, {{0, 0, 60, 1, 200}, {0, 1, 60, 1, 3000}}, {0, 0, 60, 2}, 200,
-                  3000},
-        RangeCase{"50 + 50 cross over", 0, {{0, 0, 50, 1, 200}, {0, 1, 50, 1, 3000}},
-                  {0, 0, 50, 2}, 3000, 200},
-        RangeCase{"words above 4095 are not counted", 0, {{0, 0, 100, 8, 5000}}, {0, 0, 100, 8},
-                  0, 4095},
-        RangeCase{"clipped at the image edge", 0, {{600, 0, 40, 16, 300}}, {600, 0, 5000, 5000},
-                  300, 300},
-        RangeCase{"negative and overflowing", 0, {{0, 0, 20, 16, 77}},
-                  {-100, -5, 120, INT_MAX}, 77, 77},
+        RangeCase{
+            "60 + 60", 0, {{0, 0, 60, 1, 200}, {0, 1, 60, 1, 3000}}, {0, 0, 60, 2}, 200, 3000},
+        RangeCase{"50 + 50 cross over",
+                  0,
+                  {{0, 0, 50, 1, 200}, {0, 1, 50, 1, 3000}},
+                  {0, 0, 50, 2},
+                  3000,
+                  200},
+        RangeCase{
+            "words above 4095 are not counted", 0, {{0, 0, 100, 8, 5000}}, {0, 0, 100, 8}, 0, 4095},
+        RangeCase{"clipped at the image edge",
+                  0,
+                  {{600, 0, 40, 16, 300}},
+                  {600, 0, 5000, 5000},
+                  300,
+                  300},
+        RangeCase{
+            "negative and overflowing", 0, {{0, 0, 20, 16, 77}}, {-100, -5, 120, INT_MAX}, 77, 77},
         RangeCase{"nothing inside", 0, {}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0, 4095}));
 
 TEST_F(FrameTest, AutoRangeIsUsedByTheNextWhiteBalanceAndReplacedBySetUp) {

@@ -47,7 +47,12 @@ struct NotLoadedCase {
 const std::vector<NotLoadedCase> &notLoadedCases() {
   static const std::vector<NotLoadedCase> cases{
       {"ReleaseCamera", [] { return Ints{releaseCamera()}; }, {kNotLoaded}},
-      {"SetUpCamera", [] { Ints s = scriptedSettings(1); return Ints{setUpCamera(&s)}; }, {kNotLoaded}},
+      {"SetUpCamera",
+       [] {
+         Ints s = scriptedSettings(1);
+         return Ints{setUpCamera(&s)};
+       },
+       {kNotLoaded}},
       {"SetUpCamera(null)", [] { return Ints{setUpCamera(nullptr)}; }, {kNotLoaded}},
       {"RunCOCAsVIDEO", [] { return Ints{runCocAsVideo()}; }, {kNotLoaded}},
       {"StopCOC", [] { return Ints{stopCoc()}; }, {kNotLoaded}},
@@ -74,9 +79,18 @@ const std::vector<NotLoadedCase> &notLoadedCases() {
        {kIncomplete, 1}},
       // With no frame to read: the neutral factors and the failure status, and the
       // default bounds of an empty histogram.
-      {"WhiteBalance", [] { Ints r = wholeImage(); return whiteBalance(&r); },
+      {"WhiteBalance",
+       [] {
+         Ints r = wholeImage();
+         return whiteBalance(&r);
+       },
        {100, 100, 100, kWhiteBalanceFailed}},
-      {"AutoMinMax", [] { Ints r = wholeImage(); return autoMinMax(1, &r); }, {0, 4095}},
+      {"AutoMinMax",
+       [] {
+         Ints r = wholeImage();
+         return autoMinMax(1, &r);
+       },
+       {0, 4095}},
   };
   return cases;
 }
@@ -119,9 +133,12 @@ struct ArrayCase {
 // Each method with a null array, an empty one and one element too few.
 std::vector<ArrayCase> arrayCases() {
   std::vector<ArrayCase> cases;
-  for (auto [method, needed] : {std::pair{"SetUpCamera", 14}, {"Acquire", kPixels},
-                                {"Acquire8", kPixels}, {"AcquireRGB", kPixels},
-                                {"WhiteBalance", 4}, {"AutoMinMax", 4}})
+  for (auto [method, needed] : {std::pair{"SetUpCamera", 14},
+                                {"Acquire", kPixels},
+                                {"Acquire8", kPixels},
+                                {"AcquireRGB", kPixels},
+                                {"WhiteBalance", 4},
+                                {"AutoMinMax", 4}})
     for (int length : {kNull, 0, needed - 1}) cases.push_back({method, length});
   return cases;
 }
@@ -197,9 +214,9 @@ const int kMin = INT_MIN, kMax = INT_MAX;
 
 struct RegionCase {
   Ints region;
-  Ints inside;         // the part inside the 64 x 48 image, unrounded; empty when none
-  Ints writtenBack;    // WhiteBalance's array afterwards: width and height rounded
-  Ints balancedSize;   // width and height handed to AUTOBALANCE; empty when not called
+  Ints inside;        // the part inside the 64 x 48 image, unrounded; empty when none
+  Ints writtenBack;   // WhiteBalance's array afterwards: width and height rounded
+  Ints balancedSize;  // width and height handed to AUTOBALANCE; empty when not called
 };
 
 const std::vector<RegionCase> kRegions{
@@ -209,14 +226,21 @@ const std::vector<RegionCase> kRegions{
     {{kWidth - 3, kHeight - 3, kMax, kMax}, {61, 45, 3, 3}, {61, 45, kMax - 1, kMax - 1}, {4, 4}},
     {{0, 0, -5, -5}, {}, {0, 0, -4, -4}, {}},
     {{kWidth, kHeight, 10, 10}, {}, {kWidth, kHeight, 10, 10}, {}},
-    {{-5, 0, kMax, kHeight}, {0, 0, kWidth, kHeight}, {-5, 0, kMax - 1, kHeight}, {kWidth, kHeight}},
+    {{-5, 0, kMax, kHeight},
+     {0, 0, kWidth, kHeight},
+     {-5, 0, kMax - 1, kHeight},
+     {kWidth, kHeight}},
     {{kMin, 0, kMax, kHeight}, {}, {kMin, 0, kMax - 1, kHeight}, {}},
     {{10, 10, kMin, kMin}, {}, {10, 10, kMin, kMin}, {}},
-    {{1, 1, kWidth, kHeight}, {1, 1, kWidth - 1, kHeight - 1}, {1, 1, kWidth, kHeight},
+    {{1, 1, kWidth, kHeight},
+     {1, 1, kWidth - 1, kHeight - 1},
+     {1, 1, kWidth, kHeight},
      {kWidth, kHeight}},
     {{3, 5, 11, 7}, {3, 5, 11, 7}, {3, 5, 10, 6}, {10, 6}},
     {{-3, -3, 10, 10}, {0, 0, 7, 7}, {-3, -3, 10, 10}, {8, 8}},
-    {{kWidth - 1, 0, 3, kHeight}, {kWidth - 1, 0, 1, kHeight}, {kWidth - 1, 0, 2, kHeight},
+    {{kWidth - 1, 0, 3, kHeight},
+     {kWidth - 1, 0, 1, kHeight},
+     {kWidth - 1, 0, 2, kHeight},
      {2, kHeight}},
     {{kMax - 1, kMax - 1, 2, 2}, {}, {kMax - 1, kMax - 1, 2, 2}, {}},
     {{-kMax, -kMax, kMax, kMax}, {}, {-kMax, -kMax, kMax - 1, kMax - 1}, {}},
@@ -284,8 +308,7 @@ std::vector<SettingsCase> settingsCases() {
   std::vector<SettingsCase> cases;
   // Each SETMODE argument at either end of the int range: the driver refuses it.
   for (int index : {0, 1, 2, 3, 4})
-    for (int value : {kMin, kMax})
-      cases.push_back({"SETMODE argument", {{index, value}}, true});
+    for (int value : {kMin, kMax}) cases.push_back({"SETMODE argument", {{index, value}}, true});
   // The elements the library keeps, all at once at either end, and factors of 0.
   std::vector<std::pair<int, int>> allMax, allMin;
   for (int index = 5; index < 14; ++index) {
@@ -412,8 +435,8 @@ TEST(BadEvents, AnInvalidEventHandleEndsEachAcquisitionAtOnce) {
   EXPECT_EQ(sim().count("REMOVE_BUFFER_FROM_LIST"), 2);
   Ints video = scriptedSettings(1);
   ASSERT_EQ(setUpCamera(&video), 0);
-  for (auto [word, expected] : {std::pair{0u, kIncomplete}, {1u, kIncomplete}, {0x2001u, kIncomplete},
-                                {2u, 0}}) {
+  for (auto [word, expected] :
+       {std::pair{0u, kIncomplete}, {1u, kIncomplete}, {0x2001u, kIncomplete}, {2u, 0}}) {
     SCOPED_TRACE("status word " + std::to_string(word));
     scriptFrames({{1, word}});
     sim().journalClear();
@@ -422,8 +445,10 @@ TEST(BadEvents, AnInvalidEventHandleEndsEachAcquisitionAtOnce) {
     EXPECT_EQ(sim().count("GETBUFFER_STATUS"), 1);
     // A failed wait never re-queues.
     EXPECT_EQ(sim().count("ADD_BUFFER_TO_LIST"), 1);
-    if (expected == 0) expectPatternFrame(raw);
-    else EXPECT_TRUE(allEqual<short>(raw, 9));
+    if (expected == 0)
+      expectPatternFrame(raw);
+    else
+      EXPECT_TRUE(allEqual<short>(raw, 9));
   }
   expectRecovers(0);
 }
@@ -463,7 +488,8 @@ TEST(BadEvents, AFailedEventCallNeverWaitsOnAnotherDescriptor) {
   const int closedEvent = *made.begin();
   ASSERT_EQ(releaseCamera(), 0);
 
-  for (auto [what, target] : {std::pair{"standard input", 0}, {"a closed event's number", closedEvent}}) {
+  for (auto [what, target] :
+       {std::pair{"standard input", 0}, {"a closed event's number", closedEvent}}) {
     SCOPED_TRACE(what);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);

@@ -33,14 +33,14 @@ namespace {
 
 int failures = 0;
 
-#define CHECK(condition, ...)                                       \
-  do {                                                              \
-    if (!(condition)) {                                             \
-      ++failures;                                                   \
+#define CHECK(condition, ...)                                                      \
+  do {                                                                             \
+    if (!(condition)) {                                                            \
+      ++failures;                                                                  \
       std::fprintf(stderr, "cycles: %s:%d: %s: ", __FILE__, __LINE__, #condition); \
-      std::fprintf(stderr, __VA_ARGS__);                            \
-      std::fprintf(stderr, "\n");                                   \
-    }                                                               \
+      std::fprintf(stderr, __VA_ARGS__);                                           \
+      std::fprintf(stderr, "\n");                                                  \
+    }                                                                              \
   } while (0)
 
 constexpr int kWidth = 64;
@@ -88,7 +88,9 @@ std::vector<const QvSimCall *> callsOf(const std::vector<QvSimCall> &calls, cons
   return out;
 }
 
-long long address(const void *p) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(p)); }
+long long address(const void *p) {
+  return static_cast<long long>(reinterpret_cast<std::intptr_t>(p));
+}
 
 // Scripted status words for the next acquisitions. With a 60 s exposure the sensor's
 // own timeline delivers nothing in between, so only scripted frames arrive.
@@ -98,8 +100,8 @@ void scriptFrames(std::vector<QvSimStep> steps) {
 
 std::vector<std::int32_t> settings(int videoMode, int cycle) {
   //   mode hbin vbin exposure gain video - r g b min max lut col
-  return {3, 1, 1, 60000, 100, videoMode, 0, 80 + cycle % 40, 100, 120, cycle % 100, 4095 - cycle,
-          100, 100};
+  return {3,   1,   1,           60000,        100, videoMode, 0, 80 + cycle % 40,
+          100, 120, cycle % 100, 4095 - cycle, 100, 100};
 }
 
 int tablesCreated = 0;

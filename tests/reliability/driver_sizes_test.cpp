@@ -20,9 +20,15 @@ struct Sizes {
 
 void PrintTo(const Sizes &s, std::ostream *os) { *os << s.width << " x " << s.height; }
 
-const Sizes kAbsurd[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX},
-                         {-64, -48},         {-64, 48},          {0, 48},
-                         {64, 0},            {65536, 65536},     {INT_MAX, 1}};
+const Sizes kAbsurd[] = {{INT_MIN, INT_MIN},
+                         {INT_MAX, INT_MAX},
+                         {INT_MIN, INT_MAX},
+                         {-64, -48},
+                         {-64, 48},
+                         {0, 48},
+                         {64, 0},
+                         {65536, 65536},
+                         {INT_MAX, 1}};
 
 class DriverSizes : public testing::TestWithParam<Sizes> {};
 

@@ -289,17 +289,32 @@ const std::vector<Scenario> &scenarios() {
     const std::set<std::string> conversions(kConversions.begin(), kConversions.end());
     s.push_back({"InitCamera", 0, false, [] { releaseCamera(); }, callInit});
     s.push_back({"ReleaseCamera", 0, false, none, callRelease, "", {}, true});
-    s.push_back({"SetUpFirst", 0, false, [] {
+    s.push_back({"SetUpFirst",
+                 0,
+                 false,
+                 [] {
                    releaseCamera();
                    initCamera();
                  },
-                 [] { return callSetUp(distinctSettings(1)); }, "", {}, true});
+                 [] { return callSetUp(distinctSettings(1)); },
+                 "",
+                 {},
+                 true});
     // From video mode into triggered mode; the two discarded frames come through a
     // handle no wait accepts, so the status words alone decide and nothing waits. The
     // table calls are those of SetUpFirst.
-    s.push_back({"SetUpTriggered", 0, true, [] { scriptFrames({{1, 2}, {1, 1}}); }, triggered,
-                 "", {"CONVERT_SET_COL_EX", "CONVERT_SET_EX"}, true});
-    s.push_back({"RunCocTriggered", 0, true, [] {
+    s.push_back({"SetUpTriggered",
+                 0,
+                 true,
+                 [] {
+                   scriptFrames({{1, 2}, {1, 1}});
+                 },
+                 triggered,
+                 "",
+                 {"CONVERT_SET_COL_EX", "CONVERT_SET_EX"},
+                 true});
+    s.push_back({"RunCocTriggered", 0, true,
+                 [] {
                    scriptFrames({{1, 2}, {1, 2}});
                    Ints t = scriptedSettings(0);
                    ASSERT_EQ(setUpCamera(&t), 0);
@@ -320,8 +335,7 @@ const std::vector<Scenario> &scenarios() {
       const auto call = m.second;
       s.push_back({method + "/Signalled", 0, false, oneFrame, call});
       s.push_back({method + "/Incomplete", 0, false, incomplete, call, remove});
-      s.push_back({method + "/Requeued", 0, false, requeue, call, remove,
-                   conversions});
+      s.push_back({method + "/Requeued", 0, false, requeue, call, remove, conversions});
     }
     // On a colour camera only the conversion differs.
     s.push_back({"AcquireRGB/Colour", 1, false, oneFrame, callAcquireRgb, "CONV_BUF_12TOCOL_EX"});
@@ -362,13 +376,25 @@ const std::vector<Row> &rows() {
         // The camera record keeps the video mode of the set-up before the bring-up.
         {"SetUpFirst", "STOP_CAMERA", 0, {F}, F, kSetUpStoppedEarly},
         {"SetUpFirst", "SETMODE", 0, {F}, F, kSetUpStoppedEarly},
-        {"SetUpFirst", "CREATE_COLORLUT_EX", 0, {0}, 0,
+        {"SetUpFirst",
+         "CREATE_COLORLUT_EX",
+         0,
+         {0},
+         0,
          all({noCallOf({"CONVERT_SET_COL_EX"}), nextRangingCreates({"CREATE_COLORLUT_EX"})})},
         {"SetUpFirst", "CONVERT_SET_COL_EX", 0, {0}, 0, kSetUpApplied},
-        {"SetUpFirst", "CREATE_BWLUT_EX", 0, {0}, 0,
+        {"SetUpFirst",
+         "CREATE_BWLUT_EX",
+         0,
+         {0},
+         0,
          all({noCallOf({"CREATE_PSEUDOLUT_EX", "CONVERT_SET_EX"}),
               nextRangingCreates({"CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX"})})},
-        {"SetUpFirst", "CREATE_PSEUDOLUT_EX", 0, {0}, 0,
+        {"SetUpFirst",
+         "CREATE_PSEUDOLUT_EX",
+         0,
+         {0},
+         0,
          all({noCallOf({"CONVERT_SET_EX"}), nextRangingCreates({"CREATE_PSEUDOLUT_EX"})})},
         {"SetUpFirst", "CONVERT_SET_EX", 0, {0}, 0, kSetUpApplied},
         {"SetUpFirst", "CONVERT_SET_EX", 1, {0}, 0, kSetUpApplied},
@@ -407,9 +433,14 @@ const std::vector<Row> &rows() {
         // afterwards, and a failed creation is tried again at the next ranging.
         {"WhiteBalance/NoTable", nullptr, 0, {100, 100, 100, WB}, X, kNeutralRanged},
         {"WhiteBalance/NoTable", "AUTOBALANCE", 0, {100, 100, 100, WB}, X, kNeutralRanged},
-        {"WhiteBalance/NoTable", "CREATE_COLORLUT_EX", 0, {100, 100, 100, WB}, X,
+        {"WhiteBalance/NoTable",
+         "CREATE_COLORLUT_EX",
+         0,
+         {100, 100, 100, WB},
+         X,
          all({noCallOf({"CONVERT_SET_COL_EX"}), kFactorsStored,
-              nextRangingCreates({"CREATE_COLORLUT_EX", "CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX"})})},
+              nextRangingCreates(
+                  {"CREATE_COLORLUT_EX", "CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX"})})},
         {"WhiteBalance/NoTable", "CONVERT_SET_COL_EX", 0, {100, 100, 100, WB}, X, kFactorsStored},
         // Automatic range: no table call changes a bound.
         {"AutoMinMax", nullptr, 0, {}, 0, kBoundsStoredAndUnchanged},
@@ -417,13 +448,25 @@ const std::vector<Row> &rows() {
         {"AutoMinMax", "CONVERT_SET_EX", 0, {}, 0, kBoundsStoredAndUnchanged},
         {"AutoMinMax", "CONVERT_SET_EX", 1, {}, 0, kBoundsStoredAndUnchanged},
         {"AutoMinMax/NoTables", nullptr, 0, {}, 0, kBoundsStoredAndUnchanged},
-        {"AutoMinMax/NoTables", "CREATE_COLORLUT_EX", 0, {}, 0,
+        {"AutoMinMax/NoTables",
+         "CREATE_COLORLUT_EX",
+         0,
+         {},
+         0,
          all({noCallOf({"CONVERT_SET_COL_EX"}), nextRangingCreates({"CREATE_COLORLUT_EX"})})},
         {"AutoMinMax/NoTables", "CONVERT_SET_COL_EX", 0, {}, 0, kBoundsStoredAndUnchanged},
-        {"AutoMinMax/NoTables", "CREATE_BWLUT_EX", 0, {}, 0,
+        {"AutoMinMax/NoTables",
+         "CREATE_BWLUT_EX",
+         0,
+         {},
+         0,
          all({noCallOf({"CREATE_PSEUDOLUT_EX", "CONVERT_SET_EX"}),
               nextRangingCreates({"CREATE_BWLUT_EX", "CREATE_PSEUDOLUT_EX"})})},
-        {"AutoMinMax/NoTables", "CREATE_PSEUDOLUT_EX", 0, {}, 0,
+        {"AutoMinMax/NoTables",
+         "CREATE_PSEUDOLUT_EX",
+         0,
+         {},
+         0,
          all({noCallOf({"CONVERT_SET_EX"}), nextRangingCreates({"CREATE_PSEUDOLUT_EX"})})},
         {"AutoMinMax/NoTables", "CONVERT_SET_EX", 0, {}, 0, kBoundsStoredAndUnchanged},
         {"AutoMinMax/NoTables", "CONVERT_SET_EX", 1, {}, 0, kBoundsStoredAndUnchanged},
@@ -433,8 +476,8 @@ const std::vector<Row> &rows() {
     // triggers and a failing GETSIZES (the last size stays) are not acted on; the final
     // REMOVE_BUFFER_FROM_LIST of an incomplete frame is not recorded; a failing
     // conversion still returns 0, with its status in lastStatus.
-    const Check untouchedNoTrigger = all({kArrayUntouched, noCallOf({"TRIGGER_CAMERA"}),
-                                          noCallOf(kConversions)});
+    const Check untouchedNoTrigger =
+        all({kArrayUntouched, noCallOf({"TRIGGER_CAMERA"}), noCallOf(kConversions)});
     const Check untouchedNoConversion = all({kArrayUntouched, noCallOf(kConversions)});
     using Method = std::pair<const char *, const char *>;
     for (const Method &entry : {Method{"Acquire", ""}, Method{"Acquire8", "CONV_BUF_12TO8_EX"},
@@ -451,7 +494,11 @@ const std::vector<Row> &rows() {
           {signalled, "ADD_BUFFER_TO_LIST", 0, {-54}, F, untouchedNoTrigger},
           {signalled, "TRIGGER_CAMERA", 0, {0}, 0, success},
           {signalled, "TRIGGER_CAMERA", 1, {0}, 0, success},
-          {signalled, "GETBUFFER_STATUS", 0, {-54}, F,
+          {signalled,
+           "GETBUFFER_STATUS",
+           0,
+           {-54},
+           F,
            all({untouchedNoConversion, noCallOf({"REMOVE_BUFFER_FROM_LIST"})})},
           {incomplete, nullptr, 0, {-54}, 0, untouchedNoConversion},
           {incomplete, "REMOVE_BUFFER_FROM_LIST", 0, {-54}, 0, untouchedNoConversion},
@@ -536,8 +583,10 @@ int runScenario(const Scenario &scenario) {
   const Row *faultFree = nullptr;
   for (const Row &row : rows()) {
     if (row.scenario != scenario.name) continue;
-    if (row.entry == nullptr) faultFree = &row;
-    else expected[{row.entry, row.nth}] = &row;
+    if (row.entry == nullptr)
+      faultFree = &row;
+    else
+      expected[{row.entry, row.nth}] = &row;
   }
   EXPECT_NE(faultFree, nullptr) << scenario.name << ": no fault-free row";
   if (faultFree == nullptr) return 0;
@@ -560,8 +609,7 @@ int runScenario(const Scenario &scenario) {
 
   int cases = 0;
   for (const Point &point : points) {
-    SCOPED_TRACE(scenario.name + ": " + point.entry + " #" + std::to_string(point.nth) +
-                 " fails");
+    SCOPED_TRACE(scenario.name + ": " + point.entry + " #" + std::to_string(point.nth) + " fails");
     const auto found = expected.find(point);
     if (found == expected.end()) {
       ADD_FAILURE() << "no expected outcome for this point";
@@ -601,7 +649,9 @@ TEST_P(FaultMatrix, EveryCallFailsAtEveryPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, FaultMatrix, testing::ValuesIn(groups()),
-                         [](const testing::TestParamInfo<std::string> &param) { return param.param; });
+                         [](const testing::TestParamInfo<std::string> &param) {
+                           return param.param;
+                         });
 
 }  // namespace
 }  // namespace reliability

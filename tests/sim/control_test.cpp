@@ -1,4 +1,6 @@
 // The qvsim control library: settings, faults, scripts, journal and frame numbers.
+#include "sim/control.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "sim/control.h"
 #include "sim/control_internal.h"
 
 namespace {
@@ -89,7 +90,7 @@ struct FaultCase {
 
 TEST_F(Control, FaultsSkipThenFailTheGivenNumberOfTimes) {
   const FaultCase cases[] = {
-      {0, 1, "F...."},  {2, 2, "..FF.."}, {0, -1, "FFFFFF"},
+      {0, 1, "F...."},   {2, 2, "..FF.."}, {0, -1, "FFFFFF"},
       {3, -1, "...FFF"}, {0, 0, "...."},   {-2, 1, "F.."},
   };
   for (const FaultCase &c : cases) {

@@ -1,5 +1,7 @@
 // The simulated conversion library: tables, grey, pseudo-colour and colour conversion,
 // the white balance, and its reporting to the control library.
+#include "vendor/conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "sim/control.h"
-#include "vendor/conversion.h"
 
 extern "C" {
 #define QV_DECLARE(name) std::remove_pointer_t<name##_fn> name;
@@ -90,8 +91,8 @@ class Conversion : public ::testing::Test {
 TEST_F(Conversion, CreationAcceptsOnlyTheStandardArguments) {
   using Create = void *(*)(int, int, int, int);
   const Create creators[] = {CREATE_BWLUT_EX, CREATE_PSEUDOLUT_EX, CREATE_COLORLUT_EX};
-  const int bad[][4] = {{8, 0, 255, 0}, {16, 0, 255, 0}, {12, 1, 255, 0},
-                        {12, 0, 4095, 0}, {12, 0, 255, 1}};
+  const int bad[][4] = {
+      {8, 0, 255, 0}, {16, 0, 255, 0}, {12, 1, 255, 0}, {12, 0, 4095, 0}, {12, 0, 255, 1}};
   for (const Create create : creators)
     for (const auto &args : bad) EXPECT_EQ(create(args[0], args[1], args[2], args[3]), nullptr);
 }
@@ -338,9 +339,9 @@ TEST_F(Conversion, BadConversionArgumentsFailAndWriteNothing) {
     for (const Case &c : cases) {
       SCOPED_TRACE(c.what);
       Pixels out(16, kUntouched);
-      EXPECT_NE(e.convert(c.mode, c.width, c.height, c.frame, c.pixels ? out.data() : nullptr,
-                          c.table),
-                0);
+      EXPECT_NE(
+          e.convert(c.mode, c.width, c.height, c.frame, c.pixels ? out.data() : nullptr, c.table),
+          0);
       EXPECT_EQ(out, Pixels(16, kUntouched));
     }
   }
@@ -370,8 +371,7 @@ TEST_F(Conversion, AutobalanceNeutralisesAWarmCast) {
   const int height = 48;
   const Words words = warmMosaic(width, height);
   int red = 0x5A5A5A5A, green = 0x5A5A5A5A, blue = 0x5A5A5A5A;
-  ASSERT_EQ(AUTOBALANCE(0, width, height, words.data(), colour, 0, 2, 98, 30, &red, &green,
-                        &blue),
+  ASSERT_EQ(AUTOBALANCE(0, width, height, words.data(), colour, 0, 2, 98, 30, &red, &green, &blue),
             0);
   EXPECT_EQ(green, 100);
   EXPECT_NEAR(red, 50, 1);
@@ -414,8 +414,8 @@ TEST_F(Conversion, AutobalanceRejectsBadInputAndWritesNothing) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_NE(AUTOBALANCE(c.mode, c.width, c.height, c.words, c.table, 0, c.low, c.high, 30,
-                          c.r, c.g, c.b),
+    EXPECT_NE(AUTOBALANCE(c.mode, c.width, c.height, c.words, c.table, 0, c.low, c.high, 30, c.r,
+                          c.g, c.b),
               0);
     EXPECT_EQ(red, 7);
     EXPECT_EQ(green, 7);
@@ -438,19 +438,15 @@ TEST_F(Conversion, InjectedFaultsReturnTheirStatusAndDoNothing) {
     std::function<bool()> untouched;
   };
   const Case cases[] = {
-      {"CONV_BUF_12TO8_EX",
-       [&] { return CONV_BUF_12TO8_EX(0, 4, 1, in.data(), bytes.data(), bw); }, nothing,
-       [&] { return bytes == std::vector<std::uint8_t>(4, 0xAB); }},
-      {"CONVERT_SET_EX", [&] { return CONVERT_SET_EX(bw, 0, 10, 0, 1.0); },
-       nothing,
+      {"CONV_BUF_12TO8_EX", [&] { return CONV_BUF_12TO8_EX(0, 4, 1, in.data(), bytes.data(), bw); },
+       nothing, [&] { return bytes == std::vector<std::uint8_t>(4, 0xAB); }},
+      {"CONVERT_SET_EX", [&] { return CONVERT_SET_EX(bw, 0, 10, 0, 1.0); }, nothing,
        [&] { return grey({5})[0] == 0; }},
       {"DELETE_BWLUT_EX", [&] { return DELETE_BWLUT_EX(bw); },
        [&] { bw = CREATE_BWLUT_EX(kLutBits, kLutLow, kLutHigh, 0); },
        [&] { return grey({4095})[0] == 255; }},
       {"AUTOBALANCE",
-       [&] {
-         return AUTOBALANCE(0, 8, 8, warm.data(), colour, 0, 2, 98, 30, &red, &green, &blue);
-       },
+       [&] { return AUTOBALANCE(0, 8, 8, warm.data(), colour, 0, 2, 98, 30, &red, &green, &blue); },
        nothing, [&] { return red == 7 && green == 7 && blue == 7; }},
   };
   for (const Case &c : cases) {

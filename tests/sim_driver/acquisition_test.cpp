@@ -110,7 +110,8 @@ TEST_F(AcquisitionTest, AFrameFillsNoMoreThanTheQueuedSize) {
   const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(0));
   const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + half / 2, expected.begin()));
-  EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(), [](std::uint16_t v) { return v == kSentinel; }));
+  EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(),
+                          [](std::uint16_t v) { return v == kSentinel; }));
 }
 
 TEST_F(AcquisitionTest, FastModeCompletesWithoutTouchingPixels) {
@@ -224,9 +225,7 @@ TEST_F(AcquisitionTest, RequeueingDuringAScriptArmsNothingAgain) {
 }
 
 TEST_F(AcquisitionTest, TheTimelineWaitsWhileAScriptRuns) {
-  const struct {
-    int modeWord, exposureMs;
-  } modes[] = {{kVideo, 0}, {kVideo, 3}, {kTriggered, 0}};
+  const struct { int modeWord, exposureMs; } modes[] = {{kVideo, 0}, {kVideo, 3}, {kTriggered, 0}};
   for (const auto &m : modes) {
     SCOPED_TRACE(testing::Message() << "mode word " << m.modeWord << ", " << m.exposureMs << " ms");
     SetUp();

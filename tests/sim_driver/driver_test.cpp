@@ -59,7 +59,7 @@ TEST_F(BoardTest, RefusesSettingsOutOfRange) {
   const struct {
     const char *key;
     int value;
-  } cases[] = {{"width", 0}, {"width", -4}, {"width", 8193}, {"height", 0},
+  } cases[] = {{"width", 0},       {"width", -4},       {"width", 8193},       {"height", 0},
                {"height", 100000}, {"exposure_ms", -1}, {"exposure_ms", 60001}};
   for (const auto &c : cases) {
     SetUp();
@@ -161,13 +161,11 @@ TEST_P(BinningTest, ImageSizeAndFrameFollowTheBinning) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BinningTest,
-                         ::testing::Values(BinningCase{64, 48, 1, 1, 64, 48},
-                                           BinningCase{64, 48, 0, 0, 64, 48},
-                                           BinningCase{64, 48, 2, 1, 32, 48},
-                                           BinningCase{64, 48, 4, 2, 16, 24},
-                                           BinningCase{65, 49, 2, 4, 32, 12},
-                                           BinningCase{3, 3, 4, 4, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BinningTest,
+    ::testing::Values(BinningCase{64, 48, 1, 1, 64, 48}, BinningCase{64, 48, 0, 0, 64, 48},
+                      BinningCase{64, 48, 2, 1, 32, 48}, BinningCase{64, 48, 4, 2, 16, 24},
+                      BinningCase{65, 49, 2, 4, 32, 12}, BinningCase{3, 3, 4, 4, 1, 1}));
 
 TEST_F(BoardTest, OversizeReportsAnImageWiderThanTheSensor) {
   qvsim_set_int("oversize", 8);
@@ -190,8 +188,10 @@ struct ModeArgs {
 TEST_F(BoardTest, SetModeAcceptsTheDocumentedRange) {
   open();
   const ModeArgs valid[] = {
-      {0x10, 0, 0, 1, 1, 100, 0, 12, 0},   {0x21, 0, 60000, 4, 4, 800, 0, 12, 0},
-      {0x30, 0, 20, 0, 2, 0, 0, 12, 0},    {0x31, 0, 1, 2, 0, 50, 0, 12, 0},
+      {0x10, 0, 0, 1, 1, 100, 0, 12, 0},
+      {0x21, 0, 60000, 4, 4, 800, 0, 12, 0},
+      {0x30, 0, 20, 0, 2, 0, 0, 12, 0},
+      {0x31, 0, 1, 2, 0, 50, 0, 12, 0},
   };
   for (const ModeArgs &a : valid)
     EXPECT_EQ(0, SETMODE(board_, a.modeWord, a.zero3, a.exposure, a.hbin, a.vbin, a.gain, a.zero8,
@@ -208,18 +208,13 @@ TEST_F(BoardTest, SetModeRefusesArgumentsOutOfRange) {
       {0x32, 0, 0, 1, 1, 100, 0, 12, 0},  // reserved bit 1
       {0x38, 0, 0, 1, 1, 100, 0, 12, 0},  // reserved bit 3
       {0x30, 1, 0, 1, 1, 100, 0, 12, 0},  // fixed arguments
-      {0x30, 0, 0, 1, 1, 100, 1, 12, 0},
-      {0x30, 0, 0, 1, 1, 100, 0, 12, 1},
-      {0x30, 0, 0, 1, 1, 100, 0, 8, 0},   // bits per pixel
-      {0x30, 0, 0, 1, 1, 100, 0, 16, 0},
-      {0x30, 0, -1, 1, 1, 100, 0, 12, 0},  // exposure
-      {0x30, 0, 60001, 1, 1, 100, 0, 12, 0},
-      {0x30, 0, 0, 3, 1, 100, 0, 12, 0},  // binning
-      {0x30, 0, 0, 1, 8, 100, 0, 12, 0},
-      {0x30, 0, 0, -2, 1, 100, 0, 12, 0},
+      {0x30, 0, 0, 1, 1, 100, 1, 12, 0},     {0x30, 0, 0, 1, 1, 100, 0, 12, 1},
+      {0x30, 0, 0, 1, 1, 100, 0, 8, 0},                                           // bits per pixel
+      {0x30, 0, 0, 1, 1, 100, 0, 16, 0},     {0x30, 0, -1, 1, 1, 100, 0, 12, 0},  // exposure
+      {0x30, 0, 60001, 1, 1, 100, 0, 12, 0}, {0x30, 0, 0, 3, 1, 100, 0, 12, 0},   // binning
+      {0x30, 0, 0, 1, 8, 100, 0, 12, 0},     {0x30, 0, 0, -2, 1, 100, 0, 12, 0},
       {0x30, 0, 0, 1, 1, 49, 0, 12, 0},  // gain
-      {0x30, 0, 0, 1, 1, 801, 0, 12, 0},
-      {0x30, 0, 0, 1, 1, -100, 0, 12, 0},
+      {0x30, 0, 0, 1, 1, 801, 0, 12, 0},     {0x30, 0, 0, 1, 1, -100, 0, 12, 0},
   };
   for (const ModeArgs &a : invalid)
     EXPECT_NE(0, SETMODE(board_, a.modeWord, a.zero3, a.exposure, a.hbin, a.vbin, a.gain, a.zero8,
@@ -371,20 +366,27 @@ TEST_F(BoardTest, InjectedFaultsFailWithoutSideEffects) {
   const EntryCall calls[] = {
       {"INITBOARD", [&](void *&, int) { return INITBOARD(0, &pointer); }},
       {"CLOSEBOARD", [&](void *&board, int) { return CLOSEBOARD(&board); }},
-      {"GETBOARDVAL", [&](void *&board, int) { return GETBOARDVAL(board, kBoardValueColor, &out); }},
-      {"GETSIZES", [&](void *&board, int) { return GETSIZES(board, &out, &out, &out, &out, &out); }},
-      {"SETMODE", [&](void *&board, int) { return SETMODE(board, kVideo, 0, 0, 1, 1, 100, 0, 12, 0); }},
+      {"GETBOARDVAL",
+       [&](void *&board, int) { return GETBOARDVAL(board, kBoardValueColor, &out); }},
+      {"GETSIZES",
+       [&](void *&board, int) { return GETSIZES(board, &out, &out, &out, &out, &out); }},
+      {"SETMODE",
+       [&](void *&board, int) { return SETMODE(board, kVideo, 0, 0, 1, 1, 100, 0, 12, 0); }},
       {"START_CAMERA", [&](void *&board, int) { return START_CAMERA(board); }},
       {"STOP_CAMERA", [&](void *&board, int) { return STOP_CAMERA(board); }},
       {"TRIGGER_CAMERA", [&](void *&board, int) { return TRIGGER_CAMERA(board); }},
-      {"ALLOCATE_BUFFER", [&](void *&board, int) {
+      {"ALLOCATE_BUFFER",
+       [&](void *&board, int) {
          int size = 16;
          return ALLOCATE_BUFFER(board, &out, &size);
        }},
       {"FREE_BUFFER", [&](void *&board, int n) { return FREE_BUFFER(board, n); }},
-      {"GETBUFFER_STATUS", [&](void *&board, int n) { return GETBUFFER_STATUS(board, n, 0, &out, 4); }},
-      {"ADD_BUFFER_TO_LIST", [&](void *&board, int n) { return ADD_BUFFER_TO_LIST(board, n, 16, 0, 0); }},
-      {"REMOVE_BUFFER_FROM_LIST", [&](void *&board, int n) { return REMOVE_BUFFER_FROM_LIST(board, n); }},
+      {"GETBUFFER_STATUS",
+       [&](void *&board, int n) { return GETBUFFER_STATUS(board, n, 0, &out, 4); }},
+      {"ADD_BUFFER_TO_LIST",
+       [&](void *&board, int n) { return ADD_BUFFER_TO_LIST(board, n, 16, 0, 0); }},
+      {"REMOVE_BUFFER_FROM_LIST",
+       [&](void *&board, int n) { return REMOVE_BUFFER_FROM_LIST(board, n); }},
       {"SETBUFFER_EVENT", [&](void *&board, int n) { return SETBUFFER_EVENT(board, n, &pointer); }},
       {"MAP_BUFFER", [&](void *&board, int n) { return MAP_BUFFER(board, n, 16, 0, &pointer); }},
       {"UNMAP_BUFFER", [&](void *&board, int n) { return UNMAP_BUFFER(board, n); }},

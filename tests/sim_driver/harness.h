@@ -18,10 +18,10 @@
 namespace simtest {
 
 // The qvsim calls the tests make.
-#define SIMTEST_CONTROL_CALLS(X)                                                          \
-  X(qvsim_set_int) X(qvsim_pattern_value) X(qvsim_reset) X(qvsim_fail) X(qvsim_script)   \
-  X(qvsim_journal_count) X(qvsim_journal_get) X(qvsim_journal_clear)                     \
-  X(qvsim_next_frame_number)
+#define SIMTEST_CONTROL_CALLS(X)                                                             \
+  X(qvsim_set_int)                                                                           \
+  X(qvsim_pattern_value) X(qvsim_reset) X(qvsim_fail) X(qvsim_script) X(qvsim_journal_count) \
+      X(qvsim_journal_get) X(qvsim_journal_clear) X(qvsim_next_frame_number)
 
 struct Simulator {
   qv::DriverApi driver{};
@@ -40,7 +40,7 @@ inline const Simulator &simulator() {
     void *driver = qv::platform::loadModule(SIMTEST_PCCAM_PATH);
     if (control == nullptr || driver == nullptr) return s;
     bool found = qv::resolveDriver(s.driver, qv::platform::lookupInModule, driver) == 0;
-#define SIMTEST_RESOLVE(name)                                                              \
+#define SIMTEST_RESOLVE(name)                                                            \
   s.name = reinterpret_cast<decltype(s.name)>(qv::platform::findSymbol(control, #name)); \
   found = found && s.name != nullptr;
     SIMTEST_CONTROL_CALLS(SIMTEST_RESOLVE)
@@ -90,7 +90,8 @@ inline bool signalled(void *event, int timeoutMs = kWaitMs) {
 
 // The pattern frame number `frame` of a width x height image.
 inline std::vector<std::uint16_t> patternFrame(int width, int height, unsigned frame) {
-  std::vector<std::uint16_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint16_t> out(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       out[static_cast<std::size_t>(y * width + x)] =

@@ -1,9 +1,10 @@
 // The structured scene as a program sees it through the driver: range, structure,
 // binning, the warm colour cast, noise, exposure and gain, and the moving object.
+#include "sim/scene.h"
+
 #include <cmath>
 
 #include "harness.h"
-#include "sim/scene.h"
 
 namespace simtest {
 namespace {
@@ -24,8 +25,10 @@ struct Stats {
 // Statistics over a rectangle given in fractions of the image; channel -1 takes every
 // pixel, 0/1/2 only the red, green or blue sites of the RGGB mosaic.
 Stats statsOver(const Image &image, const qvsim_driver::SceneRect &rect, int channel = -1) {
-  const int x0 = static_cast<int>(rect.x0 * image.width), x1 = static_cast<int>(rect.x1 * image.width);
-  const int y0 = static_cast<int>(rect.y0 * image.height), y1 = static_cast<int>(rect.y1 * image.height);
+  const int x0 = static_cast<int>(rect.x0 * image.width),
+            x1 = static_cast<int>(rect.x1 * image.width);
+  const int y0 = static_cast<int>(rect.y0 * image.height),
+            y1 = static_cast<int>(rect.y1 * image.height);
   double sum = 0, sum2 = 0;
   int n = 0;
   for (int y = y0; y < y1; ++y) {
@@ -99,7 +102,7 @@ TEST_P(SceneSanityTest, TwelveBitStructuredAndTheWholeSceneAtAnyBinning) {
     EXPECT_TRUE(std::all_of(image->pixels.begin(), image->pixels.end(),
                             [](std::uint16_t v) { return v <= 4095; }));
     const auto [low, high] = std::minmax_element(image->pixels.begin(), image->pixels.end());
-    EXPECT_LT(*low, 200);   // dark bars
+    EXPECT_LT(*low, 200);    // dark bars
     EXPECT_GT(*high, 2500);  // white bars and the bright object
     EXPECT_GT(statsOver(*image, kWhole).sd, 300.0);
   }
@@ -166,7 +169,8 @@ struct ScaleCase {
 TEST_F(SceneTest, ExposureAndGainScaleTheSignal) {
   const double black = qvsim_driver::kBlackLevel;
   const double reference = statsOver(grab(), kPatchInside).mean - black;
-  const ScaleCase cases[] = {{10, 100, 0.5}, {40, 100, 2.0}, {20, 200, 2.0}, {20, 50, 0.5}, {10, 400, 2.0}};
+  const ScaleCase cases[] = {
+      {10, 100, 0.5}, {40, 100, 2.0}, {20, 200, 2.0}, {20, 50, 0.5}, {10, 400, 2.0}};
   for (const ScaleCase &c : cases) {
     const double signal = statsOver(grab(1, 1, c.exposureMs, c.gain), kPatchInside).mean - black;
     EXPECT_NEAR(c.factor, signal / reference, 0.03 * c.factor)

@@ -3,10 +3,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -110,12 +109,12 @@ std::vector<int> Java::initCamera() {
   return result;
 }
 
-#define QV_PLAIN_CALL(function, name)              \
-  int Java::function() {                           \
-    FakeJni jni;                                   \
+#define QV_PLAIN_CALL(function, name)               \
+  int Java::function() {                            \
+    FakeJni jni;                                    \
     const int status = x_.name(jni.env(), nullptr); \
-    check(jni, #name);                             \
-    return status;                                 \
+    check(jni, #name);                              \
+    return status;                                  \
   }
 QV_PLAIN_CALL(releaseCamera, ReleaseCamera)
 QV_PLAIN_CALL(runCocAsVideo, RunCOCAsVIDEO)
@@ -261,7 +260,8 @@ Folder::Folder(const std::string &name)
 
 Folder::~Folder() { removeTree(L"\\\\?\\" + path_.wstring()); }
 
-void Folder::copyFrom(const fs::path &folder, const std::string &file, const fs::path &below) const {
+void Folder::copyFrom(const fs::path &folder, const std::string &file,
+                      const fs::path &below) const {
   fs::create_directories(path_ / below);
   fs::copy_file(folder / file, path_ / below / file, fs::copy_options::overwrite_existing);
 }
@@ -276,8 +276,9 @@ std::string samePath(const fs::path &path) {
   const DWORD length = GetFullPathNameA(text.c_str(), sizeof full, full, nullptr);
   if (length != 0 && length < sizeof full) text.assign(full, length);
   if (text.rfind("\\\\?\\", 0) == 0) text.erase(0, 4);
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c == '/' ? '\\' : std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(c == '/' ? '\\' : std::tolower(c));
+  });
   return text;
 }
 
@@ -304,8 +305,8 @@ ChildResult runChild(const std::vector<std::string> &args, const std::string &pa
   std::string command = "\"" + ownFile().string() + "\" --child";
   for (const std::string &arg : args) command += " \"" + arg + "\"";
 
-  const fs::path outputPath = fs::path(testing::TempDir()) /
-                              ("qv_child_" + std::to_string(GetCurrentProcessId()) + ".txt");
+  const fs::path outputPath =
+      fs::path(testing::TempDir()) / ("qv_child_" + std::to_string(GetCurrentProcessId()) + ".txt");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE output = CreateFileA(outputPath.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -313,7 +314,8 @@ ChildResult runChild(const std::vector<std::string> &args, const std::string &pa
 
   // The child inherits this process's environment; PATH is changed around its start.
   std::string oldPath(32767, '\0');
-  oldPath.resize(GetEnvironmentVariableA("PATH", oldPath.data(), static_cast<DWORD>(oldPath.size())));
+  oldPath.resize(
+      GetEnvironmentVariableA("PATH", oldPath.data(), static_cast<DWORD>(oldPath.size())));
   if (!pathPrefix.empty()) SetEnvironmentVariableA("PATH", (pathPrefix + ";" + oldPath).c_str());
 
   STARTUPINFOA startup{};

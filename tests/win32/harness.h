@@ -40,10 +40,11 @@ struct Exports {
   decltype(&Java_Quorvane_1_AutoMinMax) AutoMinMax;
 };
 inline constexpr const char *kExportNames[] = {
-    "Java_Quorvane_1_InitCamera",  "Java_Quorvane_1_ReleaseCamera", "Java_Quorvane_1_SetUpCamera",
-    "Java_Quorvane_1_RunCOCAsVIDEO", "Java_Quorvane_1_StopCOC",     "Java_Quorvane_1_Acquire",
-    "Java_Quorvane_1_Acquire8",    "Java_Quorvane_1_AcquireRGB",    "Java_Quorvane_1_WhiteBalance",
-    "Java_Quorvane_1_AutoMinMax"};
+    "Java_Quorvane_1_InitCamera",   "Java_Quorvane_1_ReleaseCamera",
+    "Java_Quorvane_1_SetUpCamera",  "Java_Quorvane_1_RunCOCAsVIDEO",
+    "Java_Quorvane_1_StopCOC",      "Java_Quorvane_1_Acquire",
+    "Java_Quorvane_1_Acquire8",     "Java_Quorvane_1_AcquireRGB",
+    "Java_Quorvane_1_WhiteBalance", "Java_Quorvane_1_AutoMinMax"};
 
 // Loads a QuorvaneNative.dll and resolves its exports; aborts when either fails.
 // Paths too long for the ANSI calls are loaded through their \\?\ form.

@@ -111,7 +111,8 @@ FakeJni::~FakeJni() {
 JNIEnv *FakeJni::env() { return &holder_->env; }
 
 void *FakeJni::make(char type, std::size_t size, const void *values, std::size_t count) {
-  auto array = std::make_unique<Array>(Array{type, size, count, std::vector<std::byte>(size * count)});
+  auto array =
+      std::make_unique<Array>(Array{type, size, count, std::vector<std::byte>(size * count)});
   if (count != 0) std::memcpy(array->data.data(), values, size * count);
   arrays_.push_back(std::move(array));
   return arrays_.back().get();
@@ -129,7 +130,8 @@ jintArray FakeJni::ints(const std::vector<int> &values) {
 
 void FakeJni::read(const void *array, char type, void *out, std::size_t bytes) const {
   const auto *a = static_cast<const Array *>(array);
-  if (a->type == type && a->data.size() == bytes && bytes != 0) std::memcpy(out, a->data.data(), bytes);
+  if (a->type == type && a->data.size() == bytes && bytes != 0)
+    std::memcpy(out, a->data.data(), bytes);
 }
 
 std::vector<signed char> FakeJni::bytesOf(jbyteArray array) const {
@@ -158,8 +160,8 @@ void FakeJni::requireNoPending(const char *function) {
 FakeJni::Array *FakeJni::lookup(const void *array, const char *function) {
   for (const auto &a : arrays_)
     if (a.get() == array) return a.get();
-  problems_.push_back(std::string(function) + (array == nullptr ? " on a null array"
-                                                                : " on an unknown array"));
+  problems_.push_back(std::string(function) +
+                      (array == nullptr ? " on a null array" : " on an unknown array"));
   return nullptr;
 }
 
@@ -167,7 +169,8 @@ void *FakeJni::getElements(const void *array, char type, jboolean *isCopy) {
   requireNoPending("Get<Type>ArrayElements");
   Array *a = lookup(array, "Get<Type>ArrayElements");
   if (a == nullptr) return nullptr;
-  if (a->type != type) problems_.push_back(std::string("Get of type ") + type + " on array of type " + a->type);
+  if (a->type != type)
+    problems_.push_back(std::string("Get of type ") + type + " on array of type " + a->type);
   if (failNextGet_) {
     failNextGet_ = false;
     pending_ = true;
@@ -216,7 +219,8 @@ void *FakeJni::newArray(char type, jsize length) {
   return make(type, elementSize(type), zeros.data(), static_cast<std::size_t>(length));
 }
 
-void FakeJni::setRegion(const void *array, char type, jsize start, jsize length, const void *values) {
+void FakeJni::setRegion(const void *array, char type, jsize start, jsize length,
+                        const void *values) {
   requireNoPending("SetIntArrayRegion");
   Array *a = lookup(array, "Set<Type>ArrayRegion");
   if (a == nullptr) return;

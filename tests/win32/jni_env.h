@@ -25,10 +25,10 @@ namespace wintest {
 struct ArrayEvent {
   enum Kind { Get, Release };
   Kind kind;
-  char type;              // 'B', 'S' or 'I'
-  const void *array;      // the Java array
-  const void *elements;   // what Get handed out / what Release was given
-  jint mode;              // Release only
+  char type;             // 'B', 'S' or 'I'
+  const void *array;     // the Java array
+  const void *elements;  // what Get handed out / what Release was given
+  jint mode;             // Release only
 };
 
 class FakeJni {

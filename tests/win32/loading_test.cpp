@@ -28,7 +28,7 @@ Seen run(const fs::path &own, const std::string &pathPrefix = {}) {
   Seen seen{child.line("init"), {}, {}, child.line("probe"), child.line("errormode")};
   for (const std::string &path : child.lines("loaded"))
     (path.size() >= 9 && path.compare(path.size() - 9, 9, "qvsim.dll") == 0 ? seen.helper
-                                                                             : seen.vendor)
+                                                                            : seen.vendor)
         .push_back(path);
   return seen;
 }
@@ -94,8 +94,8 @@ TEST(LoadingTest, MissingEntryPoints) {
     own.copyFrom(variantDir() / (std::string("no-") + c.entry), c.library);
     const Seen seen = run(own.path());
     EXPECT_EQ(seen.init, "1 0 0 0") << c.entry;
-    const Paths expected = std::string(c.library) == "pcocnv.dll" ? Paths{in(own, "pccam.dll")}
-                                                                  : Paths{};
+    const Paths expected =
+        std::string(c.library) == "pcocnv.dll" ? Paths{in(own, "pccam.dll")} : Paths{};
     EXPECT_EQ(seen.vendor, expected) << c.entry;
   }
 }

@@ -3,9 +3,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +28,8 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
 int main(int argc, char **argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(&reportCrash);
-  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return wintest::childMain(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)
+    return wintest::childMain(argc - 2, argv + 2);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
