@@ -4,8 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 #include <windows.h>
+// tlhelp32.h needs the types of windows.h.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
