@@ -1,0 +1,60 @@
+package quorvane.imagej;
+
+import ij.IJ;
+import ij.Macro;
+import ij.macro.Interpreter;
+import ij.plugin.PlugIn;
+
+/**
+ * A camera command: runs {@link #execute()} and shows any failure as one line, in a
+ * dialog when run from the menu, as an error that stops the macro when run from one. No
+ * stack trace reaches the user.
+ */
+abstract class Command implements PlugIn {
+  static final String TITLE = "Quorvane";
+
+  /** The command's name in the menu, for messages. */
+  abstract String name();
+
+  /** Does the command's work; returns normally also when the user cancels a dialog. */
+  abstract void execute() throws UserError;
+
+  @Override
+  public final void run(String arg) {
+    try {
+      execute();
+    } catch (UserError e) {
+      fail(name() + ": " + e.getMessage());
+    } catch (IllegalStateException | IllegalArgumentException e) {
+      fail(name() + ": " + e.getMessage());
+    } catch (RuntimeException e) {
+      // ImageJ stops a macro by throwing this through the plugin; let it pass.
+      if (Macro.MACRO_CANCELED.equals(e.getMessage())) throw e;
+      fail(name() + " failed: " + e);
+    }
+  }
+
+  /**
+   * Shows the message and, in a macro, stops the macro: ImageJ shows it as the macro's
+   * error. A macro run without ImageJ's window (ImageJ -batch) could show no dialog, so
+   * there the message goes to the standard error stream before the macro is stopped.
+   */
+  static void fail(String message) {
+    if (Interpreter.getInstance() != null && IJ.getInstance() == null) {
+      System.err.println("Error: " + message);
+      Interpreter.abort();
+      return;
+    }
+    IJ.error(TITLE, message);
+  }
+
+  /** A whole number from a dialog field, with a one-line error naming the option. */
+  static int whole(double value, String key, int min, int max) throws UserError {
+    if (Double.isNaN(value)) throw new UserError(key + " must be a number");
+    if (value != Math.rint(value) || value < min || value > max) {
+      throw new UserError(key + " must be a whole number from " + min + " to " + max + ", not "
+          + IJ.d2s(value, value == Math.rint(value) ? 0 : 4));
+    }
+    return (int) value;
+  }
+}
