@@ -2,8 +2,10 @@ package quorvane.imagej;
 
 import ij.IJ;
 import ij.Macro;
+import ij.gui.GenericDialog;
 import ij.macro.Interpreter;
 import ij.plugin.PlugIn;
+import ij.util.Tools;
 
 /**
  * A camera command: runs {@link #execute()} and shows any failure as one line, in a
@@ -46,6 +48,35 @@ abstract class Command implements PlugIn {
       return;
     }
     IJ.error(TITLE, message);
+  }
+
+  /**
+   * The next number of the dialog. In a macro a value that is no number is reported as
+   * an error naming the option here, instead of by the dialog, whose own message would
+   * wait for a click even where no one can give one.
+   */
+  static double number(GenericDialog gd, String key) throws UserError {
+    String options = Macro.getOptions();
+    if (options != null) {
+      String value = Macro.getValue(options, key, null);
+      if (value != null && Double.isNaN(Tools.parseDouble(value))) {
+        throw new UserError(key + " must be a number, not '" + value + "'");
+      }
+    }
+    return gd.getNextNumber();
+  }
+
+  /** The index of the next choice of the dialog, checked in a macro as {@link #number}. */
+  static int choice(GenericDialog gd, String key, String[] items) throws UserError {
+    String options = Macro.getOptions();
+    if (options != null) {
+      String value = Macro.getValue(options, key, null);
+      if (value != null && !java.util.Arrays.asList(items).contains(value)) {
+        throw new UserError(key + " must be one of " + String.join(", ", items) + ", not '"
+            + value + "'");
+      }
+    }
+    return gd.getNextChoiceIndex();
   }
 
   /** A whole number from a dialog field, with a one-line error naming the option. */

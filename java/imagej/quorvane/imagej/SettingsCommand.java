@@ -35,15 +35,15 @@ public final class SettingsCommand extends Command {
     gd.addNumericField("Saturation", s.saturationPercent(), 0, 8, "%");
     gd.showDialog();
     if (gd.wasCanceled()) return;
-    int exposure = whole(gd.getNextNumber(), "exposure", 0, Integer.MAX_VALUE);
-    int binning = whole(gd.getNextNumber(), "binning", 1, 64);
-    int gain = whole(gd.getNextNumber(), "gain", 1, Integer.MAX_VALUE);
-    boolean triggered = gd.getNextChoiceIndex() == 1;
-    int mode = whole(gd.getNextNumber(), "camera_mode", 0, 15);
-    int min = whole(gd.getNextNumber(), "display_min", 0, 4095);
-    int max = whole(gd.getNextNumber(), "display_max", 0, 4095);
-    double gamma = gd.getNextNumber();
-    int saturation = whole(gd.getNextNumber(), "saturation", 0, 1000);
+    int exposure = whole(number(gd, "exposure"), "exposure", 0, Integer.MAX_VALUE);
+    int binning = whole(number(gd, "binning"), "binning", 1, 64);
+    int gain = whole(number(gd, "gain"), "gain", 1, Integer.MAX_VALUE);
+    boolean triggered = choice(gd, "acquisition", ACQUISITION) == 1;
+    int mode = whole(number(gd, "camera_mode"), "camera_mode", 0, 15);
+    int min = whole(number(gd, "display_min"), "display_min", 0, 4095);
+    int max = whole(number(gd, "display_max"), "display_max", 0, 4095);
+    double gamma = number(gd, "gamma");
+    int saturation = whole(number(gd, "saturation"), "saturation", 0, 1000);
     if (!(gamma >= 0.01 && gamma <= 100)) {
       throw new UserError("gamma must be a number from 0.01 to 100, not " + gamma);
     }
