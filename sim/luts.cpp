@@ -1,6 +1,5 @@
 #include "sim/luts.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -39,50 +38,6 @@ void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double 
     // [0, 1], so the rounded level is 0..255.
     level[v] = roundLevel(255.0 * (linear ? t : std::pow(t, exponent)));
   }
-}
-
-LinearLevels findLinearLevels(const std::uint8_t (&level)[kInputLevels], int low, int high) {
-  if (low < 0 || high > kInputLevels - 1 || low >= high) return LinearLevels{};
-  const int span = high - low;
-  // Level of d = v - low, for d in 0..span (below and above the window the clamp gives
-  // the levels at its ends).
-  const auto target = [&](int d) { return static_cast<std::int64_t>(level[low + d]); };
-  // The finest shift whose multiplier, about 255 * 2^shift / span, stays within its
-  // limit, so that d * multiplier fits 32 bits; then one coarser. Candidates that fail
-  // do so within a few values of d, so the search stays cheap.
-  int finest = 24;
-  while (finest > 0 && 255.0 * static_cast<double>(1u << finest) / span > kMaxMultiplier) --finest;
-  for (int shift = finest; shift >= std::max(finest - 1, 0); --shift) {
-    const double ideal = 255.0 * static_cast<double>(1u << shift) / span;
-    for (int step = 0; step <= 2; ++step) {
-      const std::int64_t multiplier =
-          static_cast<std::int64_t>(std::llround(ideal)) + (step == 0 ? 0 : (step == 1 ? -1 : 1));
-      if (multiplier < 0 || multiplier > kMaxMultiplier) continue;
-      // Every d bounds the addend: level * 2^shift <= d * m + a < (level + 1) * 2^shift.
-      std::int64_t lowest = 0, highest = (std::int64_t{1} << 32) - 1;
-      for (int d = 0; d <= span && lowest <= highest; ++d) {
-        const std::int64_t product = d * multiplier;
-        lowest = std::max(lowest, (target(d) << shift) - product);
-        highest = std::min(highest, ((target(d) + 1) << shift) - 1 - product);
-      }
-      // The sum must stay within 32 bits, in which the conversions compute it.
-      if (lowest > highest || span * multiplier + lowest > 0xFFFFFFFFll) continue;
-      const LinearLevels candidate{true,
-                                   low,
-                                   span,
-                                   static_cast<std::uint32_t>(multiplier),
-                                   static_cast<std::uint32_t>(lowest),
-                                   shift};
-      // The check that decides: the form gives every level of the table.
-      bool every = true;
-      for (int v = 0; v < kInputLevels && every; ++v) {
-        const std::uint32_t d = static_cast<std::uint32_t>(std::min(std::max(v - low, 0), span));
-        every = ((d * candidate.multiplier + candidate.addend) >> shift) == level[v];
-      }
-      if (every) return candidate;
-    }
-  }
-  return LinearLevels{};
 }
 
 namespace {
