@@ -8,7 +8,7 @@
 //   3  bad size: width or height <= 0
 //   4  unsupported mode (conversions: 0 grey, 18 pseudo-colour, 2 colour; AUTOBALANCE: 0),
 //      or percentile bounds of AUTOBALANCE not 0 <= low < high <= 100
-//   5  AUTOBALANCE: image smaller than 4 x 4
+//   5  AUTOBALANCE: image smaller than 4 x 4 (the width counts the row markers)
 //   6  AUTOBALANCE: a colour channel's mean is 0
 //   7  AUTOBALANCE: out of memory for its histograms
 // An injected fault (qvsim_fail) returns whatever status it was armed with.
@@ -444,10 +444,11 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOCOL_EX(int mode, int width, int h
   return leave(0);
 }
 
-// Grey-world white balance of an RGGB mosaic: per channel, the mean of the values
-// between the `lowPercent` and `highPercent` percentiles of that channel (so hot pixels,
-// a marker word and clipped areas do not pull it); red and blue get the gain that
-// brings their mean to the green one, green stays 100. `iterations` is accepted for
+// Grey-world white balance of an RGGB mosaic whose rows each begin with a marker word in
+// place of their first pixel; the markers are skipped. Per channel, the mean of the
+// values between the `lowPercent` and `highPercent` percentiles of that channel (so hot
+// pixels and clipped areas do not pull it); red and blue get the gain that brings their
+// mean to the green one, green stays 100. `iterations` is accepted for
 // the caller's sake: one pass is exact for this method, so it does not change the result.
 // The table must be a live colour table; it is not modified.
 QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height, const void *words,
@@ -479,10 +480,10 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height, c
   const std::size_t w = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
     const std::uint16_t *row = in + static_cast<std::size_t>(y) * w;
-    // Even rows hold R G R G ..., odd rows G B G B ...
+    // Even rows hold R G R G ..., odd rows G B G B ...; word 0 is the row marker.
     const int even = (y & 1) == 0 ? 0 : 1;
     const int odd = (y & 1) == 0 ? 1 : 2;
-    for (std::size_t x = 0; x < w; x += 2) ++histogram[even][row[x] & kInputMask];
+    for (std::size_t x = 2; x < w; x += 2) ++histogram[even][row[x] & kInputMask];
     for (std::size_t x = 1; x < w; x += 2) ++histogram[odd][row[x] & kInputMask];
   }
   const double meanR = clippedMean(histogram[0], lowPercent, highPercent);
