@@ -7,18 +7,6 @@ namespace qvsim {
 
 double sanitizeGamma(double gamma) { return std::isfinite(gamma) && gamma > 0.0 ? gamma : 1.0; }
 
-namespace {
-
-// std::lround of a value in [0, 255], without the library call: the truncation of a
-// non-negative value is its floor, and x - floor(x) is exact for such x, so halves round
-// up (away from zero) exactly as lround does.
-std::uint8_t roundLevel(double x) {
-  const int whole = static_cast<int>(x);
-  return static_cast<std::uint8_t>(whole + (x - whole >= 0.5 ? 1 : 0));
-}
-
-}  // namespace
-
 void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double gamma) {
   if (low >= high) {
     for (int v = 0; v < kInputLevels; ++v) level[v] = v >= low ? 255 : 0;
@@ -36,7 +24,7 @@ void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double 
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     // pow of a value in [0, 1] with a positive (possibly infinite) exponent stays in
     // [0, 1], so the rounded level is 0..255.
-    level[v] = roundLevel(255.0 * (linear ? t : std::pow(t, exponent)));
+    level[v] = static_cast<std::uint8_t>(std::lround(255.0 * (linear ? t : std::pow(t, exponent))));
   }
 }
 
