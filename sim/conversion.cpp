@@ -204,15 +204,6 @@ int destroy(const char *name, Kind kind, void *handle) {
   return leave(0);
 }
 
-// Argument checks shared by the three conversions; 0 when they pass.
-int checkConversion(int mode, int expectedMode, int width, int height, const void *frame,
-                    const void *pixels) {
-  if (frame == nullptr || pixels == nullptr) return kNullPointer;
-  if (width <= 0 || height <= 0) return kBadSize;
-  if (mode != expectedMode) return kBadMode;
-  return 0;
-}
-
 // Index i of a row or column of n, where one step outside [0, n) is mirrored about the
 // edge pixel so that it keeps the colour of the Bayer site it stands for (-1 -> 1,
 // n -> n - 2).
@@ -283,6 +274,24 @@ void convertColour(const ColourTable &table, int width, int height, const std::u
       ownC = ownR;
     }
   }
+}
+
+// What the three conversions share: the call is recorded, the table and the arguments
+// checked, then body(table, frame, pixels) runs with the tables locked shared.
+template <typename Table, typename Pixel, typename Body>
+int convert(const char *name, Kind kind, int expectedMode, int mode, int width, int height,
+            const void *frame, void *pixels, void *table, Body body) {
+  int status = 0;
+  if (enter(name, {mode, width, height, address(frame), address(pixels), address(table)}, &status))
+    return leave(status);
+  std::shared_lock lock(gTablesMutex);
+  if (!isLive(table, kind)) return leave(kBadTable);
+  if (frame == nullptr || pixels == nullptr) return leave(kNullPointer);
+  if (width <= 0 || height <= 0) return leave(kBadSize);
+  if (mode != expectedMode) return leave(kBadMode);
+  body(*static_cast<const Table *>(table), static_cast<const std::uint16_t *>(frame),
+       static_cast<Pixel *>(pixels));
+  return leave(0);
 }
 
 using Histogram = std::array<std::uint32_t, kInputLevels>;
@@ -393,55 +402,33 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC CONVERT_SET_COL_EX(void *table, int redLow, in
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TO8_EX(int mode, int width, int height,
                                                     const void *frame, void *pixels, void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TO8_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Bw)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModeGrey, width, height, frame, pixels))
-    return leave(bad);
-  const std::uint8_t *level = static_cast<const BwTable *>(table)->map.level;
-  const auto *in = static_cast<const std::uint16_t *>(frame);
-  auto *out = static_cast<std::uint8_t *>(pixels);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < n; ++i) out[i] = level[in[i] & kInputMask];
-  return leave(0);
+  return convert<BwTable, std::uint8_t>(
+      "CONV_BUF_12TO8_EX", Kind::Bw, kModeGrey, mode, width, height, frame, pixels, table,
+      [&](const BwTable &bw, const std::uint16_t *in, std::uint8_t *out) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        for (std::size_t i = 0; i < n; ++i) out[i] = bw.map.level[in[i] & kInputMask];
+      });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOPSEUDO_EX(int mode, int width, int height,
                                                          const void *frame, void *pixels,
                                                          void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TOPSEUDO_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Pseudo)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModePseudo, width, height, frame, pixels))
-    return leave(bad);
-  const std::uint32_t *rgb = static_cast<const PseudoTable *>(table)->rgb;
-  const auto *in = static_cast<const std::uint16_t *>(frame);
-  auto *out = static_cast<std::uint32_t *>(pixels);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < n; ++i) out[i] = rgb[in[i] & kInputMask];
-  return leave(0);
+  return convert<PseudoTable, std::uint32_t>(
+      "CONV_BUF_12TOPSEUDO_EX", Kind::Pseudo, kModePseudo, mode, width, height, frame, pixels,
+      table, [&](const PseudoTable &pseudo, const std::uint16_t *in, std::uint32_t *out) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        for (std::size_t i = 0; i < n; ++i) out[i] = pseudo.rgb[in[i] & kInputMask];
+      });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOCOL_EX(int mode, int width, int height,
                                                       const void *frame, void *pixels,
                                                       void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TOCOL_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Colour)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModeColour, width, height, frame, pixels))
-    return leave(bad);
-  convertColour(*static_cast<const ColourTable *>(table), width, height,
-                static_cast<const std::uint16_t *>(frame), static_cast<std::uint32_t *>(pixels));
-  return leave(0);
+  return convert<ColourTable, std::uint32_t>(
+      "CONV_BUF_12TOCOL_EX", Kind::Colour, kModeColour, mode, width, height, frame, pixels, table,
+      [&](const ColourTable &colour, const std::uint16_t *in, std::uint32_t *out) {
+        convertColour(colour, width, height, in, out);
+      });
 }
 
 // Grey-world white balance of an RGGB mosaic whose rows each begin with a marker word in
