@@ -213,7 +213,9 @@ int mirrored(int i, int n) {
   return i;
 }
 
-// Each channel through its levels, then the saturation as a blend with the luminance.
+// Each channel through its levels, then the saturation as a blend with the luminance. At
+// 100 % the blend gives every channel back unchanged; skipping it there halves the time
+// of a colour conversion.
 std::uint32_t colourPixel(const ColourTable &table, int saturation256, unsigned r, unsigned g,
                           unsigned b) {
   int rr = table.level[0][r];
