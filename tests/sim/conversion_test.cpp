@@ -265,23 +265,46 @@ TEST_F(Conversion, ColourChannelsHaveTheirOwnWindows) {
   for (const std::uint32_t pixel : out) EXPECT_EQ(pixel, 0xFF3E00u);
 }
 
+struct DemosaicCase {
+  int width, height;
+  Words in;
+  std::vector<int> red, blue;  // green is 100 throughout
+};
+
 TEST_F(Conversion, DemosaicingInterpolatesBilinearlyAndMirrorsAtEdges) {
   // With the window 0..255 and gamma 1, each channel's level equals its input.
   ASSERT_EQ(CONVERT_SET_COL_EX(colour, 0, 0, 0, 255, 255, 255, 0, 1.0, 100.0), 0);
-  const Words in = {
-      10,  100, 20,  100,  //
-      100, 50,  100, 60,   //
-      30,  100, 40,  100,  //
-      100, 70,  100, 80,   //
+  const DemosaicCase cases[] = {
+      {4,
+       4,
+       {
+           10, 100, 20, 100,  //
+           100, 50, 100, 60,  //
+           30, 100, 40, 100,  //
+           100, 70, 100, 80,  //
+       },
+       {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40},
+       {50, 50, 55, 60, 50, 50, 55, 60, 60, 60, 65, 70, 70, 70, 75, 80}},
+      // Odd sizes: the last column and row are R or G sites, mirrored onto n - 2.
+      {5,
+       3,
+       {
+           10, 100, 20, 100, 30,   //
+           100, 50, 100, 70, 100,  //
+           40, 100, 50, 100, 60,   //
+       },
+       {10, 15, 20, 25, 30, 25, 30, 35, 40, 45, 40, 45, 50, 55, 60},
+       {50, 50, 60, 70, 70, 50, 50, 60, 70, 70, 50, 50, 60, 70, 70}},
   };
-  const int red[16] = {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40};
-  const int blue[16] = {50, 50, 55, 60, 50, 50, 55, 60, 60, 60, 65, 70, 70, 70, 75, 80};
-  const Pixels out = colourOf(in, 4, 4);
-  for (std::size_t i = 0; i < 16; ++i) {
-    SCOPED_TRACE(::testing::Message() << "x " << i % 4 << " y " << i / 4);
-    EXPECT_EQ(static_cast<int>(out[i] >> 16), red[i]);
-    EXPECT_EQ(static_cast<int>((out[i] >> 8) & 0xFF), 100);
-    EXPECT_EQ(static_cast<int>(out[i] & 0xFF), blue[i]);
+  for (const DemosaicCase &c : cases) {
+    const Pixels out = colourOf(c.in, c.width, c.height);
+    for (std::size_t i = 0; i < c.in.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ": x " << i % c.width
+                                        << " y " << i / c.width);
+      EXPECT_EQ(static_cast<int>(out[i] >> 16), c.red[i]);
+      EXPECT_EQ(static_cast<int>((out[i] >> 8) & 0xFF), 100);
+      EXPECT_EQ(static_cast<int>(out[i] & 0xFF), c.blue[i]);
+    }
   }
 }
 
