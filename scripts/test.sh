@@ -4,7 +4,7 @@
 #                         with a summary; non-zero when a stage failed
 # The stages split the CTest run of the build folder by label, so that together they
 # run every test of it once:
-#   native        label native, without those also labelled sim, reliability or fuzz
+#   native        label native, without those also labelled reliability or fuzz
 #   sim           label sim
 #   jvm           label jvm, without those also labelled java
 #   java          label java
@@ -14,8 +14,9 @@
 #   fuzz          label fuzz, then the short timed fuzz run (scripts/fuzz.sh)
 # and three stages of their own:
 #   format        every C++ file as clang-format makes it (scripts/format.sh)
-#   asan          labels native and reliability again, in build-asan, under
-#                 AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan          labels native, sim and reliability again, in build-asan, under
+#                 AddressSanitizer and UndefinedBehaviorSanitizer (of the suites in a
+#                 JVM, the reliability ones)
 #   windows       both Windows builds and their suites under Wine (scripts/windows.sh)
 # A full run also runs any test of the build folder that carries none of those labels,
 # and says so, so that no test is left out.
@@ -43,7 +44,7 @@ test_stage_help() {
   python        the Python tests ("no tests" while there are none)
   imagej        the ImageJ tests ("no tests" while there are none)
   fuzz          fixed fuzz runs, then a short timed run of every fuzz target
-  asan          native and reliability again under AddressSanitizer and UBSan
+  asan          native, sim and reliability again under AddressSanitizer and UBSan
   windows       both Windows DLLs cross-built and their suites run under Wine
 EOF
 }
@@ -80,7 +81,7 @@ ctest_stage() {
 }
 
 stage_format() { format_check; }
-stage_native() { ctest_stage native -L '^native$' -LE '^(sim|reliability|fuzz)$'; }
+stage_native() { ctest_stage native -L '^native$' -LE '^(reliability|fuzz)$'; }
 stage_sim() { ctest_stage sim -L '^sim$'; }
 stage_jvm() { ctest_stage jvm -L '^jvm$' -LE '^java$'; }
 stage_java() { ctest_stage java -L '^java$'; }
@@ -95,7 +96,7 @@ stage_fuzz() {
 stage_asan() {
   echo "== build under AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build build-asan -DQV_SANITIZE=ON || return 1
-  ASAN_OPTIONS=detect_leaks=1 ctest_run build-asan -L '^(native|reliability)$'
+  ASAN_OPTIONS=detect_leaks=1 ctest_run build-asan -L '^(native|sim|reliability)$'
 }
 stage_windows() { cmd_test_windows; }
 # Tests of the build folder outside every stage's labels (a full run only).
