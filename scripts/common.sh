@@ -13,6 +13,8 @@
 #                               configures DIR (RelWithDebInfo; a relative DIR is under
 #                               top) and builds everything
 
+# The variables are used by the scripts that source this one.
+# shellcheck disable=SC2034
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 

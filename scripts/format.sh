@@ -71,9 +71,9 @@ format_check() {
 # Rewrites the differing files. clang-format does not always reach its own fixed point
 # in one pass (long macro bodies), so it is run again until nothing changes.
 cmd_format() {
-  local tool differing round changed=()
+  local tool differing changed=()
   tool=$(format_tool) || return 1
-  for round in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     differing=$(format_differing "$tool") || return 1
     [ -z "$differing" ] && break
     mapfile -t -O "${#changed[@]}" changed <<<"$differing"

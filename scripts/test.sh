@@ -147,7 +147,7 @@ cmd_test() {
   done
   ensure_packages "${packages[@]}"
 
-  local names=() results=() times=() start status failed=0
+  local names=() outcomes=() times=() start status failed=0
   if [ "$needs_build" = 1 ]; then
     echo "== build"
     start=$SECONDS
@@ -156,7 +156,7 @@ cmd_test() {
       return 1
     fi
     names+=(build)
-    results+=(done)
+    outcomes+=(built)
     times+=($((SECONDS - start)))
   fi
 
@@ -168,18 +168,18 @@ cmd_test() {
     names+=("$stage")
     times+=($((SECONDS - start)))
     if [ "$status" = 0 ]; then
-      results+=(passed)
+      outcomes+=(passed)
     else
-      results+=(FAILED)
+      outcomes+=(FAILED)
       failed=1
     fi
-    echo "-- $stage: ${results[-1]} in $(test_duration "${times[-1]}")"
+    echo "-- $stage: ${outcomes[-1]} in $(test_duration "${times[-1]}")"
   done
 
   local i total=0
   echo "== summary"
   for i in "${!names[@]}"; do
-    printf '  %-12s %-7s %s\n' "${names[$i]}" "${results[$i]}" "$(test_duration "${times[$i]}")"
+    printf '  %-12s %-7s %s\n' "${names[$i]}" "${outcomes[$i]}" "$(test_duration "${times[$i]}")"
     total=$((total + times[i]))
   done
   printf '  %-12s %-7s %s\n' total "$([ "$failed" = 0 ] && echo passed || echo FAILED)" \

@@ -5,10 +5,10 @@
 #                        DLLs; installs MinGW-w64 and Wine when missing
 #   windows_build ARCH [cmake options...]
 #                        configure and build one of them (ARCH i686 or x86_64)
-#   windows_install [compilers]
-#                        installs what the suites need, or with "compilers" only the
-#                        cross compilers (for the packages); non-zero with a message
-#                        when that cannot be done
+#   windows_install suites|compilers
+#                        installs what the suites need, or only the cross compilers
+#                        (for the packages); non-zero with a message when that cannot
+#                        be done
 # Where MinGW-w64 or Wine cannot be installed the suites are skipped with a message,
 # except in CI (CI=true), where that is a failure.
 
@@ -23,7 +23,7 @@ windows_packages=("${windows_compiler_packages[@]}" wine wine32 wine64 googletes
 # Installs what is missing; returns non-zero with a message when that cannot be done.
 windows_install() {
   local missing wanted=("${windows_packages[@]}")
-  [ "${1:-}" = compilers ] && wanted=("${windows_compiler_packages[@]}")
+  [ "$1" = compilers ] && wanted=("${windows_compiler_packages[@]}")
   missing=$(missing_packages "${wanted[@]}" | tr '\n' ' ')
   [ -z "${missing// /}" ] && return 0
   # wine32 is an i386 package: that architecture must be known to dpkg.
@@ -75,7 +75,7 @@ windows_stop_wine() {
 }
 
 cmd_test_windows() {
-  if ! windows_install; then
+  if ! windows_install suites; then
     if [ "${CI:-}" = true ]; then
       echo "windows: MinGW-w64 and Wine could not be installed, and CI must not skip" >&2
       return 1
