@@ -2,13 +2,14 @@
 # archive (CPack), QuorvaneNative-PLATFORM/ holding:
 #   the library                      QuorvaneNative.dll or libQuorvaneNative.so
 #   Quorvane.jar, Quorvane_.java     the Java side, compiled, and the class it implements
-#   QuorvaneApps.jar                 the demo and viewer, where the build makes that jar
+#   any further jar of java/         the demo and viewer, where they are a jar of their own
 #   INSTALL.txt                      from cmake/INSTALL.txt.in, with the platform's names
 #   simulator/                       the three simulated vendor libraries
 # Every library is stripped (CPACK_STRIP_FILES). PLATFORM is linux-x86_64, windows-i686
 # or windows-x86_64 (QV_PACKAGE_PLATFORM). ./quorvane package builds all three:
 #   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
 #   cmake --build build-package && cpack --config build-package/CPackConfig.cmake -B dist
+# (cmake --install build-package --prefix FOLDER lays the same files out in FOLDER.)
 # Included by the top-level CMakeLists.txt after every target is made.
 
 if(WIN32)
@@ -49,16 +50,23 @@ install(TARGETS QuorvaneNative
 install(FILES ${CMAKE_SOURCE_DIR}/java/Quorvane_.java DESTINATION .)
 install_jar(quorvane_java DESTINATION .)
 
-# The demo and viewer, where they are a jar of their own.
+# Every other jar the Java side builds (the demo and viewer, where they are a jar of their
+# own), found by what java/ makes rather than by name.
 set(QV_PACKAGE_APPS_LINE "")
-foreach(qv_apps_jar IN ITEMS quorvane_apps)
-  if(TARGET ${qv_apps_jar})
-    install_jar(${qv_apps_jar} DESTINATION .)
-    get_target_property(qv_apps_jar_file ${qv_apps_jar} JAR_FILE)
-    get_filename_component(qv_apps_jar_file "${qv_apps_jar_file}" NAME)
-    string(APPEND QV_PACKAGE_APPS_LINE
-      "  ${qv_apps_jar_file} the demo and the live viewer, for the simulator\n")
+get_property(qv_java_targets DIRECTORY ${CMAKE_SOURCE_DIR}/java PROPERTY BUILDSYSTEM_TARGETS)
+foreach(qv_target IN LISTS qv_java_targets)
+  get_target_property(qv_jar_file ${qv_target} JAR_FILE)
+  if(qv_target STREQUAL "quorvane_java" OR NOT qv_jar_file)
+    continue()
   endif()
+  install_jar(${qv_target} DESTINATION .)
+  get_filename_component(qv_jar_file "${qv_jar_file}" NAME)
+  if(qv_jar_file MATCHES "Apps")
+    set(qv_jar_text "the demo and the live viewer, with Quorvane.jar")
+  else()
+    set(qv_jar_text "more of the Java side")
+  endif()
+  string(APPEND QV_PACKAGE_APPS_LINE "  ${qv_jar_file} ${qv_jar_text}\n")
 endforeach()
 
 if(QV_BUILD_SIM)
