@@ -39,7 +39,7 @@ test_stage_help() {
   native        the library's logic against in-process fakes
   sim           the simulator's own libraries
   jvm           the built library inside a JVM run with -Xcheck:jni
-  java          the Java API, demo and viewer (JUnit)
+  java          the Java tests: the API, demo and viewer
   reliability   fault-injection matrix, bad input, absurd sizes, leak cycles
   python        the Python tests ("no tests" while there are none)
   imagej        the ImageJ tests ("no tests" while there are none)
@@ -118,7 +118,7 @@ test_duration() {
 }
 
 cmd_test() {
-  local stages=("$@") stage known
+  local stages=("$@") stage known known_stage
   if [ ${#stages[@]} -eq 0 ]; then
     stages=(format native sim jvm java reliability python imagej other fuzz asan windows)
   fi
