@@ -38,6 +38,7 @@ class SettingsTest {
   static Stream<Arguments> setters() {
     return Stream.of(
         setter("mode", b -> b.mode(2), new int[] {0}, new int[] {2}),
+        setter("largest mode", b -> b.mode(0x0FFFFFFF), new int[] {0}, new int[] {0x0FFFFFFF}),
         setter("binning", b -> b.binning(2, 4), new int[] {1, 2}, new int[] {2, 4}),
         setter("exposure", b -> b.exposureMs(0), new int[] {3}, new int[] {0}),
         setter("gain", b -> b.gainPercent(400), new int[] {4}, new int[] {400}),
@@ -107,6 +108,15 @@ class SettingsTest {
   @ValueSource(doubles = {0.0, -1.0, 0.004, Double.NaN, Double.POSITIVE_INFINITY, 3e7})
   void aGammaOutOfRangeIsRefused(double gamma) {
     assertThrows(IllegalArgumentException.class, () -> Settings.builder().gamma(gamma));
+  }
+
+  /** The library shifts the mode into the upper bits of a 32-bit word: 28 bits fit. */
+  @ParameterizedTest
+  @ValueSource(ints = {-1, 0x10000000, 0x10000001, Integer.MAX_VALUE, Integer.MIN_VALUE})
+  void aModeThatDoesNotFitTheModeWordIsRefused(int mode) {
+    IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+        () -> Settings.builder().mode(mode));
+    Texts.assertContains("mode " + mode, e.getMessage());
   }
 
   @Test
