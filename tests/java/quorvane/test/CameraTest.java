@@ -96,24 +96,47 @@ class CameraTest {
     }
   }
 
-  /** Arrays and images that do not fit the frame are refused before any native call. */
-  @Test
-  void arraysAndImagesThatDoNotFitAreRefused() throws Exception {
+  /** A call given an array or image that does not fit a 160 x 60 frame. */
+  interface Misfit {
+    void acquire(Camera camera) throws CameraException;
+  }
+
+  private static Arguments misfit(String name, Misfit call, String message) {
+    return Arguments.of(name, call, message);
+  }
+
+  static Stream<Arguments> misfits() {
+    BufferedImage big = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_BYTE_GRAY);
+    return Stream.of(
+        misfit("short array", c -> c.acquireRaw(new short[160 * 60 - 1]),
+            "array of 9599 elements for a frame of 9600 pixels"),
+        misfit("grey into colour", c -> c.acquireGray(new BufferedImage(160, 60,
+            BufferedImage.TYPE_INT_RGB)), "image of type BufferedImage.TYPE_INT_RGB; this call"
+            + " takes an image of type BufferedImage.TYPE_BYTE_GRAY"),
+        misfit("colour into grey", c -> c.acquireRgb(new BufferedImage(160, 60,
+            BufferedImage.TYPE_BYTE_GRAY)), "takes an image of type BufferedImage.TYPE_INT_RGB"),
+        misfit("grey, too large", c -> c.acquireGray(new BufferedImage(WIDTH, HEIGHT,
+            BufferedImage.TYPE_BYTE_GRAY)), "image of the wrong size, 320 x 240; frames are"
+            + " 160 x 60 now, so the image must be 160 x 60"),
+        misfit("colour, too small", c -> c.acquireRgb(new BufferedImage(160, 59,
+            BufferedImage.TYPE_INT_RGB)), "image of the wrong size, 160 x 59;"),
+        misfit("sub-image", c -> c.acquireGray(big.getSubimage(8, 8, 160, 60)),
+            "image that shares its pixels with a larger image (a sub-image); this call needs"
+            + " a 160 x 60 image of its own"));
+  }
+
+  /** Refused before any native call, saying what is wrong and what would fit. */
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("misfits")
+  void arraysAndImagesThatDoNotFitAreRefused(String name, Misfit call, String message)
+      throws Exception {
     try (Camera camera = Camera.open()) {
       camera.setUp(Settings.builder().binning(2, 4).build());
-      int w = WIDTH / 2;
-      int h = HEIGHT / 4;
-      assertThrows(IllegalArgumentException.class, () -> camera.acquireRaw(new short[w * h - 1]),
-          "short array");
-      assertThrows(IllegalArgumentException.class,
-          () -> camera.acquireGray(new BufferedImage(w, h, BufferedImage.TYPE_INT_RGB)),
-          "wrong image type");
-      assertThrows(IllegalArgumentException.class,
-          () -> camera.acquireRgb(new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB)),
-          "wrong image size");
-      BufferedImage big = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_BYTE_GRAY);
-      assertThrows(IllegalArgumentException.class,
-          () -> camera.acquireGray(big.getSubimage(8, 8, w, h)), "sub-image");
+      IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+          () -> call.acquire(camera));
+      assertContains(message, e.getMessage());
+      if (!name.equals("sub-image")) assertFalse(e.getMessage().contains("shares"));
+      checkPattern(camera.acquireRaw(), WIDTH / 2, HEIGHT / 4);
     }
   }
 
