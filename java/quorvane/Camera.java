@@ -71,7 +71,9 @@ public final class Camera implements AutoCloseable {
    * Loads QuorvaneNative from the given file, if no library is loaded yet. Optional: call
    * before {@link #open()} to use a library that is not on {@code java.library.path}.
    *
-   * @throws CameraException with status -56 when the file cannot be loaded
+   * @throws CameraException with status -56 when the file cannot be loaded, or loads but
+   *     is not QuorvaneNative (for example the driver library); the message names the
+   *     file, and a later call can load the right one
    */
   public static void loadLibrary(Path file) throws CameraException {
     Native.load(Objects.requireNonNull(file, "file"));
@@ -81,7 +83,8 @@ public final class Camera implements AutoCloseable {
    * Loads the library if needed and brings the camera up ({@code InitCamera}). When that
    * fails, whatever it had loaded is released again before the exception is thrown.
    *
-   * @throws CameraException with the status of the failing step
+   * @throws CameraException with the status of the failing step; -56 also when the
+   *     library file cannot be loaded or is not QuorvaneNative
    * @throws IllegalStateException when a camera is open already
    */
   public static Camera open() throws CameraException {
