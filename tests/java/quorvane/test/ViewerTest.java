@@ -16,7 +16,8 @@ import org.junit.jupiter.api.Test;
 import quorvane.Camera;
 import quorvane.DisplayRange;
 import quorvane.Region;
-import quorvane.viewer.Viewer;
+import quorvane.viewer.ViewerProgress;
+import quorvane.viewer.ViewerWindow;
 
 /**
  * The live viewer in a real window on an X server (Xvfb under CTest), on the simulated
@@ -31,14 +32,15 @@ class ViewerTest {
   void showsFramesAndAnswersItsButtons() throws Exception {
     assumeFalse(GraphicsEnvironment.isHeadless(), "no X display: install the Debian packages"
         + " xvfb and xauth so that CTest runs this under xvfb-run, or set DISPLAY");
-    Viewer viewer = Viewer.start(20);
+    ViewerWindow viewer = ViewerWindow.start(20);
+    ViewerProgress progress = viewer.progress();
     try {
-      assertTrue(viewer.awaitFrames(3, WAIT_MS), "frames shown: " + viewer.lastError());
+      assertTrue(progress.awaitFrames(3, WAIT_MS), "frames shown: " + progress.lastError());
       assertEquals(DisplayRange.FULL, viewer.displayRange(), "range before Auto range");
 
-      int actions = viewer.actionsDone();
+      int actions = progress.actionsDone();
       viewer.pressAutoRange();
-      assertTrue(viewer.awaitActions(actions + 1, WAIT_MS), "Auto range answered");
+      assertTrue(progress.awaitActions(actions + 1, WAIT_MS), "Auto range answered");
       DisplayRange range = viewer.displayRange();
       assertTrue(range.min() > 0 && range.max() < 4095, "sliders moved: " + range);
       assertContains("Auto range over the frame: " + range.min() + ".."
@@ -47,12 +49,12 @@ class ViewerTest {
       // The grey patch of the 640 x 480 simulated sensor.
       viewer.selectRegion(new Region(552, 96, 50, 96));
       viewer.pressWhiteBalance();
-      assertTrue(viewer.awaitActions(actions + 2, WAIT_MS), "White balance answered");
+      assertTrue(progress.awaitActions(actions + 2, WAIT_MS), "White balance answered");
       assertContains("White balance: red ", viewer.statusText());
-      assertNull(viewer.lastError(), "no failure");
+      assertNull(progress.lastError(), "no failure");
 
-      int shown = viewer.framesShown();
-      assertTrue(viewer.awaitFrames(shown + 3, WAIT_MS), "frames go on after the buttons");
+      int shown = progress.framesShown();
+      assertTrue(progress.awaitFrames(shown + 3, WAIT_MS), "frames go on after the buttons");
       BufferedImage shot = viewer.screenshot();
       String out = System.getProperty("quorvane.test.screenshot");
       if (out != null) ImageIO.write(shot, "png", new File(out));
