@@ -62,7 +62,7 @@ function(qv_junit_test)
     COMMAND ${arg_WRAPPER} ${Java_JAVA_EXECUTABLE} -Xcheck:jni ${arg_JVM_OPTIONS}
       -Djava.library.path=${QV_OUT_DIR} -cp ${class_path}
       org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors
-      --details=tree --fail-if-no-tests ${selections})
+      --details=tree --fail-if-no-tests --include-engine=junit-jupiter ${selections})
   set_tests_properties(java.${arg_NAME} PROPERTIES LABELS "jvm;java"
     ENVIRONMENT "${arg_ENVIRONMENT}" TIMEOUT 600
     FAIL_REGULAR_EXPRESSION "${arg_FAIL_REGULAR_EXPRESSION}"

@@ -4,6 +4,7 @@ import java.awt.Dimension;
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferByte;
 import java.awt.image.DataBufferInt;
+import java.util.Arrays;
 
 /**
  * Shrinks a frame for the screen by area averaging: every screen pixel is the mean of the
@@ -44,20 +45,35 @@ final class AreaAverage {
     float[] row = new float[width * channels];
     float[] sums = new float[width * height * channels];
     int[] rgb = new int[sw];
+    byte[] greyPixels = grey && ownsPixels(source)
+        ? ((DataBufferByte) source.getRaster().getDataBuffer()).getData() : null;
     for (int y = 0; y < sh; y++) {
-      java.util.Arrays.fill(row, 0f);
-      if (grey) {
-        byte[] pixels = ((DataBufferByte) source.getRaster().getDataBuffer()).getData();
+      Arrays.fill(row, 0f);
+      if (greyPixels != null) {
         int offset = y * sw;
-        for (int x = 0; x < sw; x++) across.add(row, 1, x, 0, pixels[offset + x] & 0xFF);
+        for (int x = 0; x < sw; x++) across.add(row, 1, x, 0, greyPixels[offset + x] & 0xFF);
+      } else if (grey) {
+        source.getRaster().getSamples(0, y, sw, 1, 0, rgb);
+        for (int x = 0; x < sw; x++) across.add(row, 1, x, 0, rgb[x]);
       } else {
         int[] line = rgbRow(source, y, rgb);
         int offset = line == rgb ? 0 : y * sw;
         for (int x = 0; x < sw; x++) {
           int p = line[offset + x];
-          across.add(row, 3, x, 0, (p >> 16) & 0xFF);
-          across.add(row, 3, x, 1, (p >> 8) & 0xFF);
-          across.add(row, 3, x, 2, p & 0xFF);
+          float r = (p >> 16) & 0xFF;
+          float g = (p >> 8) & 0xFF;
+          float b = p & 0xFF;
+          int at = 3 * across.to[x];
+          float w = across.first[x];
+          row[at] += w * r;
+          row[at + 1] += w * g;
+          row[at + 2] += w * b;
+          w = across.second[x];
+          if (w > 0) {
+            row[at + 3] += w * r;
+            row[at + 4] += w * g;
+            row[at + 5] += w * b;
+          }
         }
       }
       int to = down.to[y];
@@ -79,10 +95,16 @@ final class AreaAverage {
     return result;
   }
 
+  /** True when the image's pixel array holds exactly its pixels, row after row. */
+  private static boolean ownsPixels(BufferedImage image) {
+    return image.getRaster().getParent() == null
+        && image.getRaster().getDataBuffer().getOffset() == 0
+        && image.getRaster().getDataBuffer().getSize() == image.getWidth() * image.getHeight();
+  }
+
   /** Row y as 0xRRGGBB: the image's own pixel array where it is TYPE_INT_RGB. */
   private static int[] rgbRow(BufferedImage source, int y, int[] buffer) {
-    if (source.getType() == BufferedImage.TYPE_INT_RGB && source.getRaster().getParent() == null
-        && source.getRaster().getDataBuffer().getOffset() == 0) {
+    if (source.getType() == BufferedImage.TYPE_INT_RGB && ownsPixels(source)) {
       return ((DataBufferInt) source.getRaster().getDataBuffer()).getData();
     }
     source.getRGB(0, y, source.getWidth(), 1, buffer, 0, source.getWidth());

@@ -91,6 +91,19 @@ class AreaAverageTest {
     }
   }
 
+  /** A sub-image is read where it lies in its parent's pixels. */
+  @Test
+  void subImagesAreReadInPlace() {
+    for (int type : new int[] {BufferedImage.TYPE_BYTE_GRAY, BufferedImage.TYPE_INT_RGB}) {
+      BufferedImage parent = new BufferedImage(40, 40, type);
+      for (int y = 0; y < 40; y++) {
+        for (int x = 0; x < 40; x++) parent.setRGB(x, y, x >= 20 ? 0xFFFFFF : 0);
+      }
+      BufferedImage shrunk = AreaAverage.shrink(parent.getSubimage(20, 10, 20, 20), 5, 5);
+      assertEquals(255, shrunk.getRaster().getSample(2, 2, 0), "type " + type);
+    }
+  }
+
   @Test
   void aGreyFrameStaysGrey() {
     BufferedImage shrunk = AreaAverage.shrink(stripes(100, 100, BufferedImage.TYPE_BYTE_GRAY,
