@@ -1,26 +1,21 @@
 package quorvane.demo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeFalse;
 
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBuffer;
 import java.awt.image.Raster;
-import java.io.ByteArrayOutputStream;
-import java.io.IOException;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
-import java.util.List;
+import java.util.Map;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import quorvane.apps.CommandRun;
 
 /**
  * The demo's command line and files: every error is one line with the right exit status,
@@ -30,35 +25,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 class DemoCommandTest {
   @TempDir Path temp;
 
-  /** What a run printed, and its exit status. */
-  static final class Result {
-    final int status;
-    final String out;
-    final String err;
-
-    Result(int status, String out, String err) {
-      this.status = status;
-      this.out = out;
-      this.err = err;
-    }
-  }
-
-  static Result run(String... args) {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    ByteArrayOutputStream err = new ByteArrayOutputStream();
-    int status;
-    try (PrintStream o = new PrintStream(out, true, StandardCharsets.UTF_8);
-        PrintStream e = new PrintStream(err, true, StandardCharsets.UTF_8)) {
-      status = Demo.run(args, o, e);
-    }
-    return new Result(status, out.toString(StandardCharsets.UTF_8),
-        err.toString(StandardCharsets.UTF_8));
-  }
-
-  /** Fails unless the run printed exactly this one line on standard error. */
-  static void assertOneLine(String expected, int status, Result r) {
-    assertEquals(expected + System.lineSeparator(), r.err);
-    assertEquals(status, r.status);
+  static CommandRun run(String... args) throws Exception {
+    return CommandRun.of((out, err) -> Demo.run(args, out, err));
   }
 
   /**
@@ -83,32 +51,27 @@ class DemoCommandTest {
     "--out /proc/quorvane | 1 | cannot write /proc/quorvane: no such file or folder",
   })
   void aBadCommandLineIsOneLineAndItsStatus(String line, int status, String message)
-      throws IOException {
+      throws Exception {
     Path file = Files.writeString(temp.resolve("file"), "in the way");
-    List<String> args = new ArrayList<>();
-    for (String arg : line.trim().split(" +")) {
-      args.add(arg.equals("EMPTY") ? "" : arg.equals("BLANK") ? " " : arg.replace("FILE",
-          file.toString()));
-    }
-    Result r = run(args.toArray(new String[0]));
-    assertOneLine("quorvane demo: " + message.replace("FILE", file.toString()), status, r);
-    assertFalse(r.out.contains("Exception"), r.out);
+    Map<String, String> names = Map.of("FILE", file.toString());
+    run(CommandRun.args(line, names)).assertOneLine(
+        "quorvane demo: " + CommandRun.replace(message, names), status);
     assertEquals("in the way", Files.readString(file), "the file in the way is untouched");
   }
 
   @Test
-  void aReadOnlyFolderIsOneLine() throws IOException {
+  void aReadOnlyFolderIsOneLine() throws Exception {
     Path folder = Files.createDirectories(temp.resolve("read-only"));
     assertTrue(folder.toFile().setWritable(false, false));
     assumeFalse(Files.isWritable(folder), "a read-only folder is writable to this user (root)");
     Path out = folder.resolve("demo");
-    assertOneLine("quorvane demo: cannot write " + out + ": permission denied", 1,
-        run("--out", out.toString()));
+    run("--out", out.toString()).assertOneLine("quorvane demo: cannot write " + out
+        + ": permission denied", 1);
   }
 
   @Test
-  void helpIsTheUsage() {
-    Result r = run("--help");
+  void helpIsTheUsage() throws Exception {
+    CommandRun r = run("--help");
     assertEquals(0, r.status);
     assertTrue(r.out.startsWith("Usage: quorvane demo [options]"), r.out);
     assertEquals("", r.err);
@@ -119,9 +82,9 @@ class DemoCommandTest {
    * pixel (x, y) is (base + 7x + 13y) mod 4096.
    */
   @Test
-  void rawFramesAreSixteenBitTiffWithTheCamerasValues() throws IOException {
+  void rawFramesAreSixteenBitTiffWithTheCamerasValues() throws Exception {
     Path folder = temp.resolve("frames");
-    Result r = run("--triggered", "--frames", "2", "--out", folder.toString());
+    CommandRun r = run("--triggered", "--frames", "2", "--out", folder.toString());
     assertEquals("", r.err);
     assertEquals(0, r.status, r.out);
     for (int i = 1; i <= 2; i++) {

@@ -1,7 +1,5 @@
 package quorvane.demo;
 
-import static org.junit.jupiter.api.Assertions.assertFalse;
-
 import java.nio.file.Path;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -11,10 +9,9 @@ class DemoFailureTest {
   @TempDir Path temp;
 
   @Test
-  void aCameraFailureIsOneLine() {
-    DemoCommandTest.Result r = DemoCommandTest.run("--triggered", "--out", temp.toString());
-    DemoCommandTest.assertOneLine("quorvane demo: InitCamera failed with status -2143023092: a"
-        + " driver or conversion library call failed with its own status 0x8044100C", 1, r);
-    assertFalse(r.out.contains("Exception"), r.out);
+  void aCameraFailureIsOneLine() throws Exception {
+    DemoCommandTest.run("--triggered", "--out", temp.toString()).assertOneLine(
+        "quorvane demo: InitCamera failed with status -2143023092: a driver or conversion"
+        + " library call failed with its own status 0x8044100C", 1);
   }
 }

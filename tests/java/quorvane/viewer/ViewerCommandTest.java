@@ -6,19 +6,16 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.awt.GraphicsEnvironment;
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
-import java.util.List;
+import java.util.Map;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import quorvane.apps.CommandRun;
 
 /**
  * The viewer's command line: every error is one line with the right exit status, found
@@ -27,19 +24,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 class ViewerCommandTest {
   @TempDir Path temp;
 
-  private int status;
-  private String out;
-  private String err;
-
-  private void run(String... args) throws Exception {
-    ByteArrayOutputStream o = new ByteArrayOutputStream();
-    ByteArrayOutputStream e = new ByteArrayOutputStream();
-    try (PrintStream po = new PrintStream(o, true, StandardCharsets.UTF_8);
-        PrintStream pe = new PrintStream(e, true, StandardCharsets.UTF_8)) {
-      status = Viewer.run(args, po, pe);
-    }
-    out = o.toString(StandardCharsets.UTF_8);
-    err = e.toString(StandardCharsets.UTF_8);
+  private static CommandRun run(String... args) throws Exception {
+    return CommandRun.of((out, err) -> Viewer.run(args, out, err));
   }
 
   /**
@@ -72,15 +58,9 @@ class ViewerCommandTest {
   void aBadCommandLineIsOneLineAndItsStatus(String line, int expectedStatus, String message)
       throws Exception {
     Path file = Files.writeString(temp.resolve("file"), "in the way");
-    List<String> args = new ArrayList<>();
-    for (String arg : line.trim().split(" +")) {
-      args.add(arg.equals("EMPTY") ? "" : arg.replace("FILE", file.toString())
-          .replace("TEMP", temp.toString()));
-    }
-    run(args.toArray(new String[0]));
-    String expected = message.replace("FILE", file.toString()).replace("TEMP", temp.toString());
-    assertEquals("quorvane viewer: " + expected + System.lineSeparator(), err);
-    assertEquals(expectedStatus, status);
+    Map<String, String> names = Map.of("FILE", file.toString(), "TEMP", temp.toString());
+    run(CommandRun.args(line, names)).assertOneLine(
+        "quorvane viewer: " + CommandRun.replace(message, names), expectedStatus);
     assertEquals("in the way", Files.readString(file), "the file in the way is untouched");
     try (Stream<Path> left = Files.list(temp)) {
       assertEquals(1, left.count(), "nothing left behind in " + temp);
@@ -91,19 +71,17 @@ class ViewerCommandTest {
   void withoutADisplayItSaysSo() throws Exception {
     assumeTrue(GraphicsEnvironment.isHeadless());
     Path shot = temp.resolve("new folder").resolve("shot.png");
-    run("--exposure", "5", "--region", "1,2,3,4", "--screenshot", shot.toString());
-    assertEquals("quorvane viewer: no display; set DISPLAY, or run it under xvfb-run"
-        + System.lineSeparator(), err);
-    assertEquals(1, status);
+    run("--exposure", "5", "--region", "1,2,3,4", "--screenshot", shot.toString())
+        .assertOneLine("quorvane viewer: no display; set DISPLAY, or run it under xvfb-run", 1);
     assertFalse(Files.exists(shot), "no screenshot");
   }
 
   @Test
   void helpIsTheUsage() throws Exception {
-    run("--help");
-    assertEquals(0, status);
-    assertTrue(out.startsWith("Usage: quorvane viewer [options]"), out);
-    assertEquals("", err);
+    CommandRun r = run("--help");
+    assertEquals(0, r.status);
+    assertTrue(r.out.startsWith("Usage: quorvane viewer [options]"), r.out);
+    assertEquals("", r.err);
   }
 
   @Test
