@@ -3,6 +3,7 @@ package quorvane.viewer;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Path;
+import java.util.function.BooleanSupplier;
 import quorvane.Region;
 import quorvane.apps.CommandLine;
 
@@ -35,22 +36,14 @@ final class ViewerScript {
       throws InterruptedException {
     if (!progress.awaitFrames(SETTLE_FRAMES, TIMEOUT_MS)) return fail("no frames came");
     // Auto range first, over the whole frame, before any region is selected.
-    if (autoRange) {
-      int before = progress.actionsDone();
-      window.pressAutoRange();
-      if (!progress.awaitActions(before + 1, TIMEOUT_MS)) {
-        return fail("Auto range gave no result");
-      }
-      out.println(window.statusText());
-    }
+    if (autoRange && !press(window::pressAutoRange)) return fail("Auto range gave no result");
     if (region != null) window.selectRegion(region);
-    if (whiteBalance) {
-      int before = progress.actionsDone();
-      window.pressWhiteBalance();
-      if (!progress.awaitActions(before + 1, TIMEOUT_MS)) {
-        return fail("White balance gave no result");
-      }
-      out.println(window.statusText());
+    if (whiteBalance && !window.colorCamera()) {
+      return fail("--white-balance needs a colour camera; this one is monochrome (--color gives"
+          + " a colour one on the simulator)");
+    }
+    if (whiteBalance && !press(window::pressWhiteBalance)) {
+      return fail("White balance gave no result");
     }
     int shown = progress.framesShown();
     if (!progress.awaitFrames(shown + SETTLE_FRAMES, TIMEOUT_MS)) return fail("frames stopped");
@@ -64,6 +57,17 @@ final class ViewerScript {
       out.println("Screenshot written to " + screenshot.toAbsolutePath());
     }
     return progress.lastError() == null ? 0 : fail(progress.lastError());
+  }
+
+  /**
+   * Presses a button, waits for its result and prints the status line it left; false
+   * when the button was disabled or no result came.
+   */
+  private boolean press(BooleanSupplier button) throws InterruptedException {
+    int before = progress.actionsDone();
+    if (!button.getAsBoolean() || !progress.awaitActions(before + 1, TIMEOUT_MS)) return false;
+    out.println(window.statusText());
+    return true;
   }
 
   private int fail(String what) {

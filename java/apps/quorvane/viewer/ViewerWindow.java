@@ -324,20 +324,28 @@ public final class ViewerWindow {
     });
   }
 
-  /** Clicks "Auto range". */
-  public void pressAutoRange() {
-    onEventThread(() -> {
-      autoRange.doClick();
-      return null;
-    });
+  /** Clicks "Auto range"; false, and nothing done, while the button is disabled. */
+  public boolean pressAutoRange() {
+    return onEventThread(() -> press(autoRange));
   }
 
-  /** Clicks "White balance" (enabled on a colour camera with a region selected). */
-  public void pressWhiteBalance() {
-    onEventThread(() -> {
-      whiteBalance.doClick();
-      return null;
-    });
+  /**
+   * Clicks "White balance", enabled on a colour camera with a region selected; false, and
+   * nothing done, while it is disabled.
+   */
+  public boolean pressWhiteBalance() {
+    return onEventThread(() -> press(whiteBalance));
+  }
+
+  /** True for a colour camera, once the camera is up. */
+  public boolean colorCamera() {
+    return onEventThread(() -> colorCamera);
+  }
+
+  private static boolean press(JButton button) {
+    if (!button.isEnabled()) return false;
+    button.doClick();
+    return true;
   }
 
   /** The display range the sliders show. */

@@ -39,7 +39,7 @@ class ViewerTest {
       assertEquals(DisplayRange.FULL, viewer.displayRange(), "range before Auto range");
 
       int actions = progress.actionsDone();
-      viewer.pressAutoRange();
+      assertTrue(viewer.pressAutoRange(), "Auto range enabled");
       assertTrue(progress.awaitActions(actions + 1, WAIT_MS), "Auto range answered");
       DisplayRange range = viewer.displayRange();
       assertTrue(range.min() > 0 && range.max() < 4095, "sliders moved: " + range);
@@ -48,7 +48,7 @@ class ViewerTest {
 
       // The grey patch of the 640 x 480 simulated sensor.
       viewer.selectRegion(new Region(552, 96, 50, 96));
-      viewer.pressWhiteBalance();
+      assertTrue(viewer.pressWhiteBalance(), "White balance enabled");
       assertTrue(progress.awaitActions(actions + 2, WAIT_MS), "White balance answered");
       assertContains("White balance: red ", viewer.statusText());
       assertNull(progress.lastError(), "no failure");
