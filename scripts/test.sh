@@ -6,7 +6,7 @@
 # run every test of it once:
 #   native        label native, without those also labelled reliability or fuzz
 #   sim           label sim
-#   jvm           label jvm, without those also labelled java
+#   jvm           label jvm, without those also labelled java or imagej
 #   java          label java
 #   reliability   label reliability
 #   python        label python
@@ -83,7 +83,7 @@ ctest_stage() {
 stage_format() { format_check; }
 stage_native() { ctest_stage native -L '^native$' -LE '^(reliability|fuzz)$'; }
 stage_sim() { ctest_stage sim -L '^sim$'; }
-stage_jvm() { ctest_stage jvm -L '^jvm$' -LE '^java$'; }
+stage_jvm() { ctest_stage jvm -L '^jvm$' -LE '^(java|imagej)$'; }
 stage_java() { ctest_stage java -L '^java$'; }
 stage_reliability() { ctest_stage reliability -L '^reliability$'; }
 stage_python() { ctest_stage python -L '^python$'; }
