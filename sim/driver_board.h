@@ -62,6 +62,7 @@ struct BoardSettings {
   bool pattern = false;
   bool fast = false;
   bool invalidEvent = false;
+  bool stamp = false;  // the first three words of every frame carry the sensor's count
   int oversize = 0;
   std::uint64_t seed = 0;
   int defaultExposureMs = 0;
@@ -115,9 +116,9 @@ class Board {
   void freeBufferLocked(int number);
   void unqueueLocked(int number);
 
-  // Writes a frame into the buffer (at most `limitBytes` of it), taking the next frame
-  // number; in "fast" mode only the number is taken and the pixels stay as they are.
-  void writeFrameLocked(Buffer &buffer, int limitBytes);
+  // Writes a frame that a script makes into the buffer (at most `limitBytes` of it): it
+  // counts as a frame the sensor completed.
+  void writeScriptFrameLocked(Buffer &buffer, int limitBytes);
 
  private:
   void run();
@@ -128,6 +129,11 @@ class Board {
   // Moves the next video frame past now, on the sensor's period grid.
   void skipPassedFramesLocked(Clock::duration period);
   FrameParams frameParamsLocked(unsigned frame) const;
+  // Writes a frame into the buffer (at most `limitBytes` of it), taking the next frame
+  // number; in "fast" mode only the number is taken and the pixels stay as they are.
+  // With the "stamp" setting the first three words then get the sensor's count
+  // `sensorFrame`, in every mode.
+  void writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame);
 
   std::condition_variable wake_;
   std::thread worker_;
@@ -135,6 +141,8 @@ class Board {
   bool exposing_ = false;          // triggered mode: an exposure is under way
   Clock::time_point exposureEnd_;  // ...and its frame finishes then
   Clock::time_point nextVideoFrame_;
+  // Count of the next frame the sensor completes, delivered or lost (the frame stamp).
+  std::uint32_t sensorFrame_ = 0;
   std::unique_ptr<SceneGenerator> scene_;
   bool scenePattern_ = false;
   std::vector<std::uint16_t> scratch_;
