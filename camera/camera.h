@@ -52,6 +52,10 @@ inline constexpr int kSetUpPauseMs = 1200;
 
 // SETMODE's mode word: bit 0 set for triggered mode, the camera mode from bit 4 up.
 int modeWord(int mode, int videoMode);
+// True when the camera mode fits bits 4 to 31 of the mode word: 0 (standing for mode 3)
+// to 0x0FFFFFFF. A larger or negative mode would lose its top bits in the shift and
+// reach the driver as another mode (0x10000001 as mode 1).
+bool modeFitsWord(int mode);
 
 int setUpCamera(const std::int32_t *settings, std::size_t count);
 int runCocAsVideo();
