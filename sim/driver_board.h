@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/driver_pages.h"
 #include "sim/scene.h"
 #include "sim/sim_event.h"
 
@@ -40,7 +41,8 @@ struct AlignedDelete {
   void operator()(std::byte *p) const;
 };
 using BufferMemory = std::unique_ptr<std::byte[], AlignedDelete>;
-// Zero-filled memory of `bytes` bytes on a page boundary; throws std::bad_alloc.
+// Zero-filled memory of `bytes` bytes on a page boundary; throws std::bad_alloc. From the
+// heap, not from allocatePages, so that memory checkers see any access past its end.
 BufferMemory allocateBufferMemory(std::size_t bytes);
 
 struct Buffer {
@@ -145,7 +147,7 @@ class Board {
   std::uint32_t sensorFrame_ = 0;
   std::unique_ptr<SceneGenerator> scene_;
   bool scenePattern_ = false;
-  std::vector<std::uint16_t> scratch_;
+  std::vector<std::uint16_t, PageAllocator<std::uint16_t>> scratch_;
 };
 
 }  // namespace qvsim_driver
