@@ -39,13 +39,15 @@ abstract class Command implements PlugIn {
   /**
    * Shows the message and, in a macro, stops the macro: ImageJ shows it as the macro's
    * error. A macro run without ImageJ's window (ImageJ -batch) could show no dialog, so
-   * there the message goes to the standard error stream before the macro is stopped.
+   * there the message goes to the standard error stream and ImageJ ends with status 1,
+   * which tells the script that ran it that the macro failed (ImageJ -batch would end
+   * with 0 otherwise). The camera is released on the way out.
    */
   static void fail(String message) {
     if (Interpreter.getInstance() != null && IJ.getInstance() == null) {
       System.err.println("Error: " + message);
-      Interpreter.abort();
-      return;
+      System.err.flush();
+      System.exit(1);
     }
     IJ.error(TITLE, message);
   }
