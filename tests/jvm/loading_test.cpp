@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "jvm/fixture.h"
 #include "jvm/harness.h"
 
 namespace jvmtest {
@@ -76,7 +75,7 @@ TEST(LoadingTest, MissingEntryPoints) {
   {
     Folder own("no_unmap");
     own.copyBuilt(kAllFiles);
-    own.copyVariant("libpccam.so", "UNMAP_BUFFER");
+    own.copyFrom(variantDir() / "no-UNMAP_BUFFER", "libpccam.so");
     const Seen seen = parse(runChild(own.path()));
     EXPECT_EQ(seen.init, "1 0 0 0");
     EXPECT_TRUE(seen.loaded.empty());  // no vendor library stays loaded
@@ -84,7 +83,7 @@ TEST(LoadingTest, MissingEntryPoints) {
   {
     Folder own("no_autobalance");
     own.copyBuilt(kAllFiles);
-    own.copyVariant("libpcocnv.so", "AUTOBALANCE");
+    own.copyFrom(variantDir() / "no-AUTOBALANCE", "libpcocnv.so");
     const Seen seen = parse(runChild(own.path()));
     EXPECT_EQ(seen.init, "1 0 0 0");
     EXPECT_EQ(seen.loaded, std::vector<std::string>{inFolder(own, "libpccam.so")});
