@@ -179,6 +179,13 @@ def print_table(context, sizes, medians, errors, soak):
         print(f"ERROR {error}")
 
 
+def charted(sizes, medians):
+    """The rows of the markdown table and the chart, each with its value per size."""
+    for c in COMPARISONS:
+        if c[3] is not None:
+            yield c, [value(medians, size, c) for size in sizes]
+
+
 def markdown(context, sizes, medians, soak):
     date, cpu, cpus = machine(context)
     quick = context.get("quick") == "true"
@@ -189,12 +196,9 @@ def markdown(context, sizes, medians, soak):
              "",
              "| operation / floor | " + " | ".join(pretty(s) for s in sizes) + " | target |",
              "|---|" + "---|" * len(sizes) + "---|"]
-    for c in COMPARISONS:
-        if c[3] is None:
-            continue
+    for c, values in charted(sizes, medians):
         cells = []
-        for size in sizes:
-            v = value(medians, size, c)
+        for size, v in zip(sizes, values):
             if v is None:
                 cells.append("-")
                 continue
@@ -210,12 +214,9 @@ def markdown(context, sizes, medians, soak):
 def chart_data(context, sizes, medians):
     date, cpu, _ = machine(context)
     lines = [f"# Measured on {date}, {cpu}", "\t".join(["operation", *sizes, "target"])]
-    for c in COMPARISONS:
-        if c[3] is None:
-            continue
+    for c, values in charted(sizes, medians):
         cells = []
-        for size in sizes:
-            v = value(medians, size, c)
+        for size, v in zip(sizes, values):
             if c[1] is None:  # a budget is charted as the share of it used
                 v = v / c[2] if v is not None and applies(c, size) else None
             cells.append("-" if v is None else f"{v:.4f}")

@@ -11,20 +11,17 @@
 
 namespace fuzz {
 
-// Any int, with the ends of the range and the small values near 0 coming up often.
+// Any int or long long, with the ends of the range and the values near 0 coming up
+// often.
 inline int anyInt(FuzzedDataProvider &in) {
-  switch (in.ConsumeIntegralInRange(0, 7)) {
+  switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0:
-      return INT_MIN;
+      return in.PickValueInArray({INT_MIN, INT_MAX, 0});
     case 1:
-      return INT_MAX;
-    case 2:
-      return 0;
-    case 3:
       return in.ConsumeIntegral<std::int8_t>();
-    case 4:
+    case 2:
       return in.ConsumeIntegralInRange(INT_MIN, INT_MIN + 255);
-    case 5:
+    case 3:
       return in.ConsumeIntegralInRange(INT_MAX - 255, INT_MAX);
     default:
       return in.ConsumeIntegral<int>();
@@ -32,16 +29,8 @@ inline int anyInt(FuzzedDataProvider &in) {
 }
 
 inline long long anyLongLong(FuzzedDataProvider &in) {
-  switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-      return LLONG_MIN;
-    case 1:
-      return LLONG_MAX;
-    case 2:
-      return in.ConsumeIntegral<std::int16_t>();
-    default:
-      return in.ConsumeIntegral<long long>();
-  }
+  if (in.ConsumeBool()) return in.PickValueInArray({LLONG_MIN, LLONG_MAX, 0LL, -1LL});
+  return in.ConsumeBool() ? in.ConsumeIntegral<std::int16_t>() : in.ConsumeIntegral<long long>();
 }
 
 }  // namespace fuzz

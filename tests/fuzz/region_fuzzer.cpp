@@ -3,6 +3,7 @@
 // outside it). Properties: rounding goes toward zero to an even number; the window
 // never lies outside the image or the region, and holds every pixel that lies in both.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "fuzz/fuzz_check.h"
@@ -12,6 +13,12 @@ namespace {
 
 bool within(long long value, long long start, long long length) {
   return value >= start && value < start + length;
+}
+
+// Both edges of a region's span and of an image's extent, and one more point.
+std::array<long long, 9> edges(int start, int length, int extent, int extra) {
+  const long long end = static_cast<long long>(start) + length;
+  return {start - 1LL, start, end - 1, end, -1, 0, extent - 1LL, extent, extra};
 }
 
 void checkRounding(int value) {
@@ -41,24 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   // Every edge of region and image, and a point from the input: inside both exactly
   // when inside the window.
-  const long long xs[] = {region.x - 1LL,
-                          region.x,
-                          static_cast<long long>(region.x) + region.width - 1,
-                          static_cast<long long>(region.x) + region.width,
-                          -1,
-                          0,
-                          anyWidth - 1LL,
-                          anyWidth,
-                          fuzz::anyInt(in)};
-  const long long ys[] = {region.y - 1LL,
-                          region.y,
-                          static_cast<long long>(region.y) + region.height - 1,
-                          static_cast<long long>(region.y) + region.height,
-                          -1,
-                          0,
-                          anyHeight - 1LL,
-                          anyHeight,
-                          fuzz::anyInt(in)};
+  const auto xs = edges(region.x, region.width, anyWidth, fuzz::anyInt(in));
+  const auto ys = edges(region.y, region.height, anyHeight, fuzz::anyInt(in));
   for (long long x : xs) {
     const bool inBothX = within(x, region.x, region.width) && within(x, 0, anyWidth);
     const bool inWindowX = !window.empty() && within(x, window.x0, window.width());

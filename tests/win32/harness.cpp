@@ -130,34 +130,29 @@ int Java::setUpCamera(const std::vector<int> *values) {
   return status;
 }
 
-int Java::acquire(std::vector<short> *frame) {
+template <typename Element, typename Array, typename Export>
+int Java::frameCall(Export call, const char *method, std::vector<Element> *frame,
+                    Array (FakeJni::*make)(const std::vector<Element> &),
+                    std::vector<Element> (FakeJni::*read)(Array) const) {
   FakeJni jni;
   prepare(jni);
-  jshortArray array = frame ? jni.shorts(*frame) : nullptr;
-  const int status = x_.Acquire(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::shortsOf);
-  check(jni, "Acquire");
+  Array array = frame ? (jni.*make)(*frame) : nullptr;
+  const int status = call(jni.env(), nullptr, array);
+  readBack(jni, array, frame, read);
+  check(jni, method);
   return status;
+}
+
+int Java::acquire(std::vector<short> *frame) {
+  return frameCall(x_.Acquire, "Acquire", frame, &FakeJni::shorts, &FakeJni::shortsOf);
 }
 
 int Java::acquire8(std::vector<signed char> *frame) {
-  FakeJni jni;
-  prepare(jni);
-  jbyteArray array = frame ? jni.bytes(*frame) : nullptr;
-  const int status = x_.Acquire8(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::bytesOf);
-  check(jni, "Acquire8");
-  return status;
+  return frameCall(x_.Acquire8, "Acquire8", frame, &FakeJni::bytes, &FakeJni::bytesOf);
 }
 
 int Java::acquireRgb(std::vector<int> *frame) {
-  FakeJni jni;
-  prepare(jni);
-  jintArray array = frame ? jni.ints(*frame) : nullptr;
-  const int status = x_.AcquireRGB(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::intsOf);
-  check(jni, "AcquireRGB");
-  return status;
+  return frameCall(x_.AcquireRGB, "AcquireRGB", frame, &FakeJni::ints, &FakeJni::intsOf);
 }
 
 std::vector<int> Java::whiteBalance(std::vector<int> *region) {

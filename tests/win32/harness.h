@@ -83,6 +83,11 @@ class Java {
  private:
   void check(FakeJni &jni, const char *method);
   void prepare(FakeJni &jni);
+  // One of the three acquisitions: the frame array made, passed and read back.
+  template <typename Element, typename Array, typename Export>
+  int frameCall(Export call, const char *method, std::vector<Element> *frame,
+                Array (FakeJni::*make)(const std::vector<Element> &),
+                std::vector<Element> (FakeJni::*read)(Array) const);
   Exports x_;
   std::vector<ArrayEvent> lastEvents_;
   std::string problems_;
