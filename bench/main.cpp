@@ -683,7 +683,7 @@ int main(int argc, char **argv) {
   if (error) fatal("cannot make " + options.outDir);
   Reporter reporter(options.outDir + "/results.json");
 
-  qvtest::startJvm({options.libraryDir + "/Quorvane.jar:" + QV_TEST_LOADER_JAR, false});
+  qvtest::startJvm({options.libraryDir + "/Quorvane.jar:" + QV_LOADER_JAR, false});
   qvtest::loadLibrary(options.libraryDir + "/libQuorvaneNative.so");
   JNIEnv *env = qvtest::jvm();
   const Simulator &sim = simulator(options.libraryDir);

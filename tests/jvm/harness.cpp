@@ -20,7 +20,7 @@ namespace qvtest {
 
 void loadBuiltLibrary() {
   static const bool loaded = [] {
-    startJvm({jvmtest::outDir() + "/Quorvane.jar:" + QV_TEST_LOADER_JAR, true});
+    startJvm({jvmtest::outDir() + "/Quorvane.jar:" + QV_LOADER_JAR, true});
     loadLibrary(jvmtest::outDir() + "/libQuorvaneNative.so");
     return true;
   }();
@@ -85,7 +85,7 @@ ChildResult runChild(const std::string &directory, const std::vector<std::string
 }
 
 int childMain(const char *directory) {
-  startJvm({outDir() + "/Quorvane.jar:" + QV_TEST_LOADER_JAR, true});
+  startJvm({outDir() + "/Quorvane.jar:" + QV_LOADER_JAR, true});
   loadLibrary(std::string(directory) + "/libQuorvaneNative.so");
   const std::vector<int> result = initCamera();
   std::printf("init");
