@@ -23,6 +23,6 @@ set style fill solid 0.85 border rgb "#404040"
 set boxwidth 0.9
 set xtics rotate by -30 left nomirror
 set bmargin 9
-set rmargin 4
+set rmargin 16
 plot for [c=2:columns-1] datafile using c:xtic(1), \
      datafile using 0:columns with points pt 9 ps 2.2 lc rgb "#b00000" title "target (at most)"

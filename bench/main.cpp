@@ -63,6 +63,9 @@ constexpr const char *kAutoBalance = "autobalance";
 constexpr const char *kSoak = "soak";
 }  // namespace op
 
+// The counter of each repetition's median iteration time, in microseconds.
+constexpr const char *kIterationMedian = "iteration_median_us";
+
 // The simulated vendor libraries as the benchmark reaches them, each taken from the
 // very file the library itself loads (the same folder, so the same loaded copy). The
 // floors call these directly, with no library code in between.
@@ -405,11 +408,26 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, const Opt
   const qv::DriverApi driver = sim.driver;
   const qv::ConversionApi conversion = sim.conversion;
   // Registers body(state) -> bool, one operation per iteration; false ends the run
-  // after the body reported an error.
-  const auto add = [&](const char *key, auto body) {
-    auto *b = benchmark::RegisterBenchmark((prefix + key).c_str(), [body](benchmark::State &state) {
-      for (auto _ : state)
+  // after the body reported an error. Besides Google Benchmark's own mean time, each
+  // repetition reports the median time of its iterations, each timed on its own, as the
+  // counter kIterationMedian: on a machine that others share, an iteration the scheduler
+  // interrupted is then one outlier among many instead of raising the whole mean. An
+  // operation too short for a clock read around each call (timeEach false) has the mean
+  // only.
+  const auto add = [&](const char *key, auto body, bool timeEach = true) {
+    auto *b = benchmark::RegisterBenchmark((prefix + key).c_str(), [body, timeEach](
+                                                                       benchmark::State &state) {
+      using Clock = std::chrono::steady_clock;
+      std::vector<double> times;
+      for (auto _ : state) {
+        const Clock::time_point start = timeEach ? Clock::now() : Clock::time_point{};
         if (!body(state)) break;
+        if (timeEach)
+          times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      }
+      if (times.empty()) return;
+      std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+      state.counters[kIterationMedian] = times[times.size() / 2];
     });
     b->UseRealTime()->Unit(benchmark::kMicrosecond);
     if (o.quick)
@@ -511,10 +529,13 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, const Opt
     }
     return true;
   });
-  add(op::kJniCall, [=](benchmark::State &state) {
-    benchmark::DoNotOptimize(env->CallStaticIntMethod(m.cls, m.runCocAsVideo));
-    return !javaFailed(state, env);
-  });
+  add(
+      op::kJniCall,
+      [=](benchmark::State &state) {
+        benchmark::DoNotOptimize(env->CallStaticIntMethod(m.cls, m.runCocAsVideo));
+        return !javaFailed(state, env);
+      },
+      false);
 
   // ---- The automatic adjustments ----
   add(op::kAutoMinMax, [=](benchmark::State &state) {

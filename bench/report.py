@@ -6,8 +6,10 @@ Usage: report.py RESULTS_JSON OUT_DIR
 Prints the table, with each operation beside its floor and the targets, and writes
 OUT_DIR/results.md (the same as a markdown table) and OUT_DIR/chart.dat (the data of
 bench/chart.gp). Every benchmark is named <width>x<height>/<key>[/options]; an
-operation's figure is the median over the repetitions of its mean time per operation
-(with one repetition, that repetition's time).
+operation's figure is the median over the repetitions of each repetition's median
+iteration time (Google Benchmark's median aggregate of the counter iteration_median_us),
+or of its mean time per iteration where there is no such counter; with one repetition,
+that repetition's figure.
 """
 import json
 import statistics
@@ -80,7 +82,11 @@ def load(path):
         if run.get("error_occurred"):
             errors.append(f"{size}/{key}: {run.get('error_message', '')}")
             continue
-        us = run["real_time"] * TO_US[run.get("time_unit", "ns")]
+        # Each repetition's median iteration time where qv_bench measured it, otherwise
+        # Google Benchmark's mean time per iteration.
+        us = run.get("iteration_median_us")
+        if us is None or key == "soak":
+            us = run["real_time"] * TO_US[run.get("time_unit", "ns")]
         if key == "soak":
             soak = dict(run, size=size, us=us)
         elif run.get("run_type") == "aggregate":
@@ -157,8 +163,8 @@ def print_table(context, sizes, medians, errors, soak):
     date, cpu, _ = machine(context)
     load = context.get("load_avg") or [0]
     print(f"\nQuorvaneNative benchmarks, {date}, {cpu}, load {load[0]:.2f} at start")
-    print(f"median over {context.get('repetitions', '?')} interleaved repetitions of the time "
-          "per operation; ratio = median / floor median, same run")
+    print(f"median over {context.get('repetitions', '?')} interleaved repetitions of each one's "
+          "median time per operation; ratio = median / floor median, same run")
     row = "{:<48} {:>10}  {:<52} {:>10} {:>7}  {}"
     for size in sizes:
         print(f"\n== {pretty(size)}")
@@ -191,8 +197,8 @@ def markdown(context, sizes, medians, soak):
     quick = context.get("quick") == "true"
     lines = [f"Measured {date} on {cpu} (nproc {cpus}, a machine shared with other work) by "
              f"`./quorvane bench`: median over {context.get('repetitions', '?')} randomly "
-             "interleaved repetitions of the time per operation; ratio = median / floor median, "
-             "same run." + (" Quick run: one iteration each, not a measurement." if quick else ""),
+             "interleaved repetitions of each one's median time per operation; "
+             "ratio = median / floor median, same run." + (" Quick run: one iteration each, not a measurement." if quick else ""),
              "",
              "| operation / floor | " + " | ".join(pretty(s) for s in sizes) + " | target |",
              "|---|" + "---|" * len(sizes) + "---|"]
