@@ -14,8 +14,8 @@ set key autotitle columnheader top left
 set title sprintf("QuorvaneNative: operations against their floors, same run\n%s", subtitle)
 set ylabel "median / floor median (log scale; budget rows: share of the budget used)"
 set logscale y
-set yrange [0.1:40]
-set ytics (0.1, 0.25, 0.5, 1, 1.15, 1.3, 2, 3, 5, 8, 15, 30)
+set yrange [0.05:40]
+set ytics (0.05, 0.1, 0.25, 0.5, 1, 1.15, 1.3, 2, 3, 5, 8, 15, 30)
 set grid ytics lc rgb "#d0d0d0"
 set style data histograms
 set style histogram clustered gap 1
