@@ -15,8 +15,9 @@ import java.util.concurrent.locks.ReentrantLock;
  * <pre>{@code
  * SequenceOptions options = SequenceOptions.builder().maxFrames(100).build();
  * try (FrameStream stream = camera.sequence(options)) {
- *   for (Frame frame = stream.take(); frame != null; frame = stream.take()) {
- *     try (frame) {
+ *   while (true) {
+ *     try (Frame frame = stream.take()) {
+ *       if (frame == null) break;                // the stream has ended
  *       process(frame.raw(), frame.width(), frame.height());
  *     }
  *   }
