@@ -1,0 +1,100 @@
+"""Reads recordings made by `quorvane.tools.Record` with tifffile, a TIFF reader independent
+of the JDK, and checks them against the frames the simulated camera delivered.
+
+The camera runs in pattern mode, where pixel (x, y) of the camera's frame f is
+(7x + 13y + 5f) mod 4096. Without a frame stamp a page must be that pattern for some f;
+with the stamp (--stamp), f is the camera frame number the sidecar lists for the page, and
+the first three values of the page hold f, 12 bits each.
+
+Usage: recording_tifffile.py OUT_DIR JAVA CLASSPATH LIBRARY_DIR [--stamp]
+Exit status 77 (skipped) when tifffile is not installed.
+"""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy as np
+    import tifffile
+except ImportError as e:
+    print(f"skipped: {e}")
+    sys.exit(77)
+
+WIDTH, HEIGHT, FRAMES = 160, 120, 12
+
+
+def record(out_dir, java, classpath, library, name, extra, env_extra):
+    path = os.path.join(out_dir, name)
+    for f in (path, path[:-4] + ".csv"):
+        if os.path.exists(f):
+            os.remove(f)
+    env = dict(os.environ, QVSIM_PATTERN="1", QVSIM_WIDTH=str(WIDTH),
+               QVSIM_HEIGHT=str(HEIGHT), **env_extra)
+    command = [java, "-Xcheck:jni", "-cp", classpath, f"-Djava.library.path={library}",
+               "quorvane.tools.Record", "--frames", str(FRAMES), "--exposure", "2",
+               "--out", path] + extra
+    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    print(run.stdout, run.stderr, sep="", end="")
+    assert run.returncode == 0, f"record exited with {run.returncode}"
+    assert "WARNING" not in run.stderr, "JNI warning"
+    with open(path[:-4] + ".csv", newline="") as f:
+        rows = list(csv.DictReader(f))
+    return path, rows
+
+
+def check_raw(path, rows, stamped):
+    with tifffile.TiffFile(path) as tif:
+        assert len(tif.pages) == FRAMES, f"{len(tif.pages)} pages"
+        assert tif.is_imagej, "ImageJ description"
+        meta = tif.imagej_metadata
+        assert meta["images"] == FRAMES and meta["frames"] == FRAMES, meta
+        assert meta["finterval"] > 0, meta
+        data = tif.asarray()
+    assert data.shape == (FRAMES, HEIGHT, WIDTH), data.shape
+    assert data.dtype == np.uint16, data.dtype
+    assert len(rows) == FRAMES, f"{len(rows)} sidecar rows"
+    y, x = np.mgrid[0:HEIGHT, 0:WIDTH]
+    for page, row in enumerate(rows):
+        assert int(row["page"]) == page and int(row["index"]) == page, row
+        if stamped:
+            f = int(row["camera_frame"])
+            expected = (7 * x + 13 * y + 5 * f) % 4096
+            expected.flat[0:3] = [f & 0xFFF, (f >> 12) & 0xFFF, (f >> 24) & 0xFF]
+        else:
+            base = int(data[page, 0, 0])
+            expected = (base + 7 * x + 13 * y) % 4096
+        mismatch = np.argwhere(data[page] != expected)
+        assert mismatch.size == 0, f"page {page}: first wrong pixel (y, x) {mismatch[0]}"
+    if stamped:
+        frames = [int(r["camera_frame"]) for r in rows]
+        assert frames == sorted(frames), "camera frame numbers increase"
+    print(f"{path}: {FRAMES} pages of {WIDTH} x {HEIGHT} uint16, values as delivered")
+
+
+def check_rgb(path, rows):
+    with tifffile.TiffFile(path) as tif:
+        data = tif.asarray()
+        assert len(tif.pages) == FRAMES
+    assert data.shape == (FRAMES, HEIGHT, WIDTH, 3), data.shape
+    assert data.dtype == np.uint8, data.dtype
+    assert len(rows) == FRAMES
+    print(f"{path}: {FRAMES} RGB pages")
+
+
+def main():
+    out_dir, java, classpath, library = sys.argv[1:5]
+    stamped = "--stamp" in sys.argv[5:]
+    os.makedirs(out_dir, exist_ok=True)
+    extra = ["--stamp"] if stamped else []
+    env = {"QVSIM_STAMP": "1"} if stamped else {}
+    path, rows = record(out_dir, java, classpath, library, "raw.tif", extra, env)
+    check_raw(path, rows, stamped)
+    path, rows = record(out_dir, java, classpath, library, "rgb.tif", ["--color"], {})
+    check_rgb(path, rows)
+    shutil.rmtree(out_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
