@@ -11,6 +11,7 @@ Exit status 77 (skipped) when tifffile is not installed.
 """
 import csv
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -25,7 +26,8 @@ except ImportError as e:
 WIDTH, HEIGHT, FRAMES = 160, 120, 12
 
 
-def record(out_dir, java, classpath, library, name, extra, env_extra):
+def record(out_dir, java, classpath, library, name, extra, env_extra, file_limit=None,
+           status=0):
     path = os.path.join(out_dir, name)
     for f in (path, path[:-4] + ".csv"):
         if os.path.exists(f):
@@ -35,26 +37,31 @@ def record(out_dir, java, classpath, library, name, extra, env_extra):
     command = [java, "-Xcheck:jni", "-cp", classpath, f"-Djava.library.path={library}",
                "quorvane.tools.Record", "--frames", str(FRAMES), "--exposure", "2",
                "--out", path] + extra
-    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    def limit_files():
+        if file_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+
+    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300,
+                         preexec_fn=limit_files)
     print(run.stdout, run.stderr, sep="", end="")
-    assert run.returncode == 0, f"record exited with {run.returncode}"
+    assert run.returncode == status, f"record exited with {run.returncode}, not {status}"
     assert "WARNING" not in run.stderr, "JNI warning"
     with open(path[:-4] + ".csv", newline="") as f:
         rows = list(csv.DictReader(f))
     return path, rows
 
 
-def check_raw(path, rows, stamped):
+def check_raw(path, rows, stamped, frames=FRAMES):
     with tifffile.TiffFile(path) as tif:
-        assert len(tif.pages) == FRAMES, f"{len(tif.pages)} pages"
+        assert len(tif.pages) == frames, f"{len(tif.pages)} pages"
         assert tif.is_imagej, "ImageJ description"
         meta = tif.imagej_metadata
-        assert meta["images"] == FRAMES and meta["frames"] == FRAMES, meta
+        assert meta["images"] == frames and meta["frames"] == frames, meta
         assert meta["finterval"] > 0, meta
         data = tif.asarray()
-    assert data.shape == (FRAMES, HEIGHT, WIDTH), data.shape
+    assert data.shape == (frames, HEIGHT, WIDTH), data.shape
     assert data.dtype == np.uint16, data.dtype
-    assert len(rows) == FRAMES, f"{len(rows)} sidecar rows"
+    assert len(rows) == frames, f"{len(rows)} sidecar rows"
     y, x = np.mgrid[0:HEIGHT, 0:WIDTH]
     for page, row in enumerate(rows):
         assert int(row["page"]) == page and int(row["index"]) == page, row
@@ -70,7 +77,7 @@ def check_raw(path, rows, stamped):
     if stamped:
         frames = [int(r["camera_frame"]) for r in rows]
         assert frames == sorted(frames), "camera frame numbers increase"
-    print(f"{path}: {FRAMES} pages of {WIDTH} x {HEIGHT} uint16, values as delivered")
+    print(f"{path}: {frames} pages of {WIDTH} x {HEIGHT} uint16, values as delivered")
 
 
 def check_rgb(path, rows):
@@ -93,6 +100,15 @@ def main():
     check_raw(path, rows, stamped)
     path, rows = record(out_dir, java, classpath, library, "rgb.tif", ["--color"], {})
     check_rgb(path, rows)
+    # A disk that fills part-way (a file size limit): exit status 1, and a valid file
+    # holding every frame written before.
+    limit = 1_000_000
+    path, rows = record(out_dir, java, classpath, library, "full.tif", ["--frames", "100"],
+                        env, file_limit=limit, status=1)
+    written = len(rows)
+    assert 0 < written < 100, f"{written} frames before the limit"
+    assert os.path.getsize(path) <= limit
+    check_raw(path, rows, stamped, frames=written)
     shutil.rmtree(out_dir, ignore_errors=True)
 
 
