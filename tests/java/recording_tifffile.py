@@ -1,10 +1,10 @@
 """Reads recordings made by `quorvane.tools.Record` with tifffile, a TIFF reader independent
 of the JDK, and checks them against the frames the simulated camera delivered.
 
-The camera runs in pattern mode, where pixel (x, y) of the camera's frame f is
-(7x + 13y + 5f) mod 4096. Without a frame stamp a page must be that pattern for some f;
-with the stamp (--stamp), f is the camera frame number the sidecar lists for the page, and
-the first three values of the page hold f, 12 bits each.
+The camera runs in pattern mode, where pixel (x, y) of the simulator's frame f is
+(7x + 13y + 5f) mod 4096, f counting the frames it wrote. Recorded without loss, page p
+holds frame f0 + p. With the stamp (--stamp), the first three values of each page hold
+the camera's frame counter (which the sidecar lists), 12 bits each.
 
 Usage: recording_tifffile.py OUT_DIR JAVA CLASSPATH LIBRARY_DIR [--stamp]
 Exit status 77 (skipped) when tifffile is not installed.
@@ -63,20 +63,18 @@ def check_raw(path, rows, stamped, frames=FRAMES):
     assert data.dtype == np.uint16, data.dtype
     assert len(rows) == frames, f"{len(rows)} sidecar rows"
     y, x = np.mgrid[0:HEIGHT, 0:WIDTH]
+    first_base = (int(data[0, 0, 3]) - 21) % 4096
     for page, row in enumerate(rows):
         assert int(row["page"]) == page and int(row["index"]) == page, row
+        # Each frame written takes the simulator's next pattern number: pages recorded
+        # without loss follow one another by 5.
+        base = (first_base + 5 * page) % 4096
+        expected = (base + 7 * x + 13 * y) % 4096
         if stamped:
             f = int(row["camera_frame"])
-            expected = (7 * x + 13 * y + 5 * f) % 4096
             expected.flat[0:3] = [f & 0xFFF, (f >> 12) & 0xFFF, (f >> 24) & 0xFF]
-        else:
-            base = int(data[page, 0, 0])
-            expected = (base + 7 * x + 13 * y) % 4096
         mismatch = np.argwhere(data[page] != expected)
         assert mismatch.size == 0, f"page {page}: first wrong pixel (y, x) {mismatch[0]}"
-    if stamped:
-        frames = [int(r["camera_frame"]) for r in rows]
-        assert frames == sorted(frames), "camera frame numbers increase"
     print(f"{path}: {frames} pages of {WIDTH} x {HEIGHT} uint16, values as delivered")
 
 
