@@ -8,7 +8,7 @@
 //   3  bad size: width or height <= 0
 //   4  unsupported mode (conversions: 0 grey, 18 pseudo-colour, 2 colour; AUTOBALANCE: 0),
 //      or percentile bounds of AUTOBALANCE not 0 <= low < high <= 100
-//   5  AUTOBALANCE: image smaller than 4 x 4
+//   5  AUTOBALANCE: image smaller than 4 x 4 (the width counts the row markers)
 //   6  AUTOBALANCE: a colour channel's mean is 0
 //   7  AUTOBALANCE: out of memory for its histograms
 // An injected fault (qvsim_fail) returns whatever status it was armed with.
@@ -62,7 +62,6 @@ struct GreyMap {
   int high = kInputLevels - 1;
   double gamma = 1.0;
   std::uint8_t level[kInputLevels];
-  qvsim::LinearLevels linear;  // the levels as arithmetic, when they have that form
 };
 
 // A black-and-white table is a grey map; its handle points at the map.
@@ -91,7 +90,6 @@ struct ColourTable {
   double saturation = 100.0;
   int saturation256 = 256;  // saturation as a factor in 1/256
   std::uint8_t level[3][kInputLevels];
-  qvsim::LinearLevels linear[3];  // each channel's levels as arithmetic, when they have that form
 };
 
 enum class Kind { Bw, Pseudo, Colour };
@@ -122,7 +120,6 @@ void rangeGrey(GreyMap &map, int low, int high, double gamma) {
   map.high = high;
   map.gamma = qvsim::sanitizeGamma(gamma);
   qvsim::buildLevels(map.level, low, high, map.gamma);
-  map.linear = qvsim::findLinearLevels(map.level, low, high);
 }
 
 void rangeColour(ColourTable &table, const int (&low)[3], const int (&high)[3], double gamma,
@@ -131,17 +128,7 @@ void rangeColour(ColourTable &table, const int (&low)[3], const int (&high)[3], 
   for (int c = 0; c < 3; ++c) {
     table.low[c] = low[c];
     table.high[c] = high[c];
-    // A channel with the window of an earlier one (all three, with neutral factors) has
-    // its levels too.
-    int same = 0;
-    while (same < c && (low[same] != low[c] || high[same] != high[c])) ++same;
-    if (same < c) {
-      std::copy(std::begin(table.level[same]), std::end(table.level[same]), table.level[c]);
-      table.linear[c] = table.linear[same];
-    } else {
-      qvsim::buildLevels(table.level[c], low[c], high[c], table.gamma);
-      table.linear[c] = qvsim::findLinearLevels(table.level[c], low[c], high[c]);
-    }
+    qvsim::buildLevels(table.level[c], low[c], high[c], table.gamma);
   }
   // Negative means grey; not finite means unchanged; very large is capped, as every
   // channel saturates long before.
@@ -217,238 +204,96 @@ int destroy(const char *name, Kind kind, void *handle) {
   return leave(0);
 }
 
-// Loops that the compiler vectorises are built once more for AVX2 and for AVX-512 where
-// it can, the fastest one the processor has being picked when the library loads.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
-#define QVSIM_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
-#else
-#define QVSIM_VECTOR_CLONES
-#endif
-
-// 12 -> 8 bits through a table's levels by lookup, the general way.
-void greyByLookup(const std::uint8_t *level, const std::uint16_t *in, std::uint8_t *out,
-                  std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = level[in[i] & kInputMask];
+// Index i of a row or column of n, where one step outside [0, n) is mirrored about the
+// edge pixel so that it keeps the colour of the Bayer site it stands for (-1 -> 1,
+// n -> n - 2).
+int mirrored(int i, int n) {
+  if (i < 0) return n > 1 ? 1 : 0;
+  if (i >= n) return n > 1 ? n - 2 : 0;
+  return i;
 }
 
-// The same levels computed from their exact arithmetic form, which vectorises where a
-// lookup cannot: the same result several times faster.
-QVSIM_VECTOR_CLONES void greyByArithmetic(const qvsim::LinearLevels &form, const std::uint16_t *in,
-                                          std::uint8_t *out, std::size_t n) {
-  const auto low = static_cast<std::uint16_t>(form.low);
-  const auto span = static_cast<std::int16_t>(form.span);
-  const std::uint32_t multiplier = form.multiplier;
-  const std::uint32_t addend = form.addend;
-  const int shift = form.shift;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto v = static_cast<std::uint16_t>(in[i] & kInputMask);
-    const auto above = static_cast<std::int16_t>(v > low ? v - low : 0);
-    const auto d = static_cast<std::uint16_t>(above < span ? above : span);
-    out[i] =
-        static_cast<std::uint8_t>((static_cast<std::uint32_t>(d) * multiplier + addend) >> shift);
+// Each channel through its levels, then the saturation as a blend with the luminance. At
+// 100 % the blend gives every channel back unchanged; skipping it there halves the time
+// of a colour conversion.
+std::uint32_t colourPixel(const ColourTable &table, int saturation256, unsigned r, unsigned g,
+                          unsigned b) {
+  int rr = table.level[0][r];
+  int gg = table.level[1][g];
+  int bb = table.level[2][b];
+  if (saturation256 != 256) {
+    const int luma = (77 * rr + 150 * gg + 29 * bb) >> 8;
+    rr = std::clamp(luma + (((rr - luma) * saturation256) >> 8), 0, 255);
+    gg = std::clamp(luma + (((gg - luma) * saturation256) >> 8), 0, 255);
+    bb = std::clamp(luma + (((bb - luma) * saturation256) >> 8), 0, 255);
   }
+  return (static_cast<std::uint32_t>(rr) << 16) | (static_cast<std::uint32_t>(gg) << 8) |
+         static_cast<std::uint32_t>(bb);
 }
-
-void convertGrey(const GreyMap &map, const std::uint16_t *in, std::uint8_t *out, std::size_t n) {
-  if (map.linear.exists)
-    greyByArithmetic(map.linear, in, out, n);
-  else
-    greyByLookup(map.level, in, out, n);
-}
-
-// Argument checks shared by the three conversions; 0 when they pass.
-int checkConversion(int mode, int expectedMode, int width, int height, const void *frame,
-                    const void *pixels) {
-  if (frame == nullptr || pixels == nullptr) return kNullPointer;
-  if (width <= 0 || height <= 0) return kBadSize;
-  if (mode != expectedMode) return kBadMode;
-  return 0;
-}
-
-// Index of a neighbour one step outside [0, n), mirrored about the edge pixel so that
-// it keeps the colour of the Bayer site it stands for (-1 -> 1, n -> n - 2).
-int mirrorLow(int n) { return n > 1 ? 1 : 0; }
-int mirrorHigh(int n) { return n > 1 ? n - 2 : 0; }
-
-// A level from its arithmetic form (see qvsim::LinearLevels), for v in 0..4095.
-[[gnu::always_inline]] inline int formLevel(int v, int low, int span, std::uint32_t multiplier,
-                                            std::uint32_t addend, int shift) {
-  const int above = v > low ? v - low : 0;
-  const auto d = static_cast<std::uint32_t>(above < span ? above : span);
-  return static_cast<int>((d * multiplier + addend) >> shift);
-}
-
-// Columns 1 .. width - 2 of one output row of the colour conversion below, with every
-// level computed from its channel's arithmetic form. The arithmetic is that of
-// ColourPass::pixel, written without branches so that the compiler vectorises it; for
-// values 0..4095 the forms give exactly the levels of the table, so the result is the
-// same to the bit.
-template <bool kRedRow, bool kSaturate>
-[[gnu::always_inline]] inline void colourInterior(const std::uint16_t *up, const std::uint16_t *mid,
-                                                  const std::uint16_t *down, std::uint32_t *out,
-                                                  int width, const qvsim::LinearLevels *forms,
-                                                  int saturation256) {
-  const int lowR = forms[0].low, spanR = forms[0].span, shiftR = forms[0].shift;
-  const int lowG = forms[1].low, spanG = forms[1].span, shiftG = forms[1].shift;
-  const int lowB = forms[2].low, spanB = forms[2].span, shiftB = forms[2].shift;
-  const std::uint32_t mulR = forms[0].multiplier, addR = forms[0].addend;
-  const std::uint32_t mulG = forms[1].multiplier, addG = forms[1].addend;
-  const std::uint32_t mulB = forms[2].multiplier, addB = forms[2].addend;
-  for (int x = 1; x < width - 1; ++x) {
-    const int centre = mid[x] & static_cast<int>(kInputMask);
-    const int west = mid[x - 1] & static_cast<int>(kInputMask);
-    const int east = mid[x + 1] & static_cast<int>(kInputMask);
-    const int north = up[x] & static_cast<int>(kInputMask);
-    const int south = down[x] & static_cast<int>(kInputMask);
-    const int corners =
-        (up[x - 1] & static_cast<int>(kInputMask)) + (up[x + 1] & static_cast<int>(kInputMask)) +
-        (down[x - 1] & static_cast<int>(kInputMask)) + (down[x + 1] & static_cast<int>(kInputMask));
-    const int cross = (west + east + north + south + 2) >> 2;
-    const int diagonal = (corners + 2) >> 2;
-    const int horizontal = (west + east + 1) >> 1;
-    const int vertical = (north + south + 1) >> 1;
-    const bool even = (x & 1) == 0;
-    // Red row: R site at even x, G site at odd x. Blue row: G site at even x, B at odd x.
-    const int r = kRedRow ? (even ? centre : horizontal) : (even ? vertical : diagonal);
-    const int g = kRedRow ? (even ? cross : centre) : (even ? centre : cross);
-    const int b = kRedRow ? (even ? diagonal : vertical) : (even ? horizontal : centre);
-    int rr = formLevel(r, lowR, spanR, mulR, addR, shiftR);
-    int gg = formLevel(g, lowG, spanG, mulG, addG, shiftG);
-    int bb = formLevel(b, lowB, spanB, mulB, addB, shiftB);
-    if constexpr (kSaturate) {
-      const int luma = (77 * rr + 150 * gg + 29 * bb) >> 8;
-      rr = std::clamp(luma + (((rr - luma) * saturation256) >> 8), 0, 255);
-      gg = std::clamp(luma + (((gg - luma) * saturation256) >> 8), 0, 255);
-      bb = std::clamp(luma + (((bb - luma) * saturation256) >> 8), 0, 255);
-    }
-    out[x] = (static_cast<std::uint32_t>(rr) << 16) | (static_cast<std::uint32_t>(gg) << 8) |
-             static_cast<std::uint32_t>(bb);
-  }
-}
-
-using ColourInteriorFn = void (*)(const std::uint16_t *, const std::uint16_t *,
-                                  const std::uint16_t *, std::uint32_t *, int,
-                                  const qvsim::LinearLevels *, int);
-#define QVSIM_COLOUR_INTERIOR(name, red, saturate)                                        \
-  QVSIM_VECTOR_CLONES void name(const std::uint16_t *up, const std::uint16_t *mid,        \
-                                const std::uint16_t *down, std::uint32_t *out, int width, \
-                                const qvsim::LinearLevels *forms, int saturation256) {    \
-    colourInterior<red, saturate>(up, mid, down, out, width, forms, saturation256);       \
-  }
-QVSIM_COLOUR_INTERIOR(colourInteriorRed, true, false)
-QVSIM_COLOUR_INTERIOR(colourInteriorBlue, false, false)
-QVSIM_COLOUR_INTERIOR(colourInteriorRedSaturated, true, true)
-QVSIM_COLOUR_INTERIOR(colourInteriorBlueSaturated, false, true)
-#undef QVSIM_COLOUR_INTERIOR
 
 // Bilinear demosaicing of an RGGB mosaic (R at even row and column, B at odd row and
-// column), then each channel through its level table, then the saturation as a blend
-// with the luminance. One pass, lookups and shifts only.
-struct ColourPass {
-  const std::uint8_t *levelR;
-  const std::uint8_t *levelG;
-  const std::uint8_t *levelB;
-  int saturation256;
-  const std::uint16_t *up;
-  const std::uint16_t *mid;
-  const std::uint16_t *down;
-  // The channels' arithmetic forms when all three have one, else null.
-  const qvsim::LinearLevels *forms;
-
-  // The pixel at column x, whose left and right neighbours are the columns xl and xr.
-  // kRedRow: the row holds R and G sites; kEven: x is even, so on a red row x is an R
-  // site and on a blue row a G site.
-  template <bool kRedRow, bool kEven, bool kSaturate>
-  std::uint32_t pixel(int x, int xl, int xr) const {
-    const unsigned centre = mid[x] & kInputMask;
-    const unsigned west = mid[xl] & kInputMask;
-    const unsigned east = mid[xr] & kInputMask;
-    const unsigned north = up[x] & kInputMask;
-    const unsigned south = down[x] & kInputMask;
-    unsigned r, g, b;
-    if constexpr (kRedRow == kEven) {
-      // A red or a blue site: green from the cross, the other from the diagonals.
-      const unsigned diagonal = ((up[xl] & kInputMask) + (up[xr] & kInputMask) +
-                                 (down[xl] & kInputMask) + (down[xr] & kInputMask) + 2) >>
-                                2;
-      g = (west + east + north + south + 2) >> 2;
-      r = kRedRow ? centre : diagonal;
-      b = kRedRow ? diagonal : centre;
-    } else {
-      // A green site: the horizontal pair is the other colour of this row, the vertical
-      // pair the one of the rows above and below.
-      const unsigned horizontal = (west + east + 1) >> 1;
-      const unsigned vertical = (north + south + 1) >> 1;
-      g = centre;
-      r = kRedRow ? horizontal : vertical;
-      b = kRedRow ? vertical : horizontal;
-    }
-    int rr = levelR[r];
-    int gg = levelG[g];
-    int bb = levelB[b];
-    if constexpr (kSaturate) {
-      const int luma = (77 * rr + 150 * gg + 29 * bb) >> 8;
-      rr = std::clamp(luma + (((rr - luma) * saturation256) >> 8), 0, 255);
-      gg = std::clamp(luma + (((gg - luma) * saturation256) >> 8), 0, 255);
-      bb = std::clamp(luma + (((bb - luma) * saturation256) >> 8), 0, 255);
-    }
-    return (static_cast<std::uint32_t>(rr) << 16) | (static_cast<std::uint32_t>(gg) << 8) |
-           static_cast<std::uint32_t>(bb);
-  }
-
-  template <bool kRedRow, bool kSaturate>
-  void row(std::uint32_t *out, int width) const {
-    const int lastRight = mirrorHigh(width);
-    out[0] = pixel<kRedRow, true, kSaturate>(0, mirrorLow(width), width > 1 ? 1 : lastRight);
-    int x = 1;
-    if (forms != nullptr && width > 2) {
-      // Interior columns, computed rather than looked up.
-      const ColourInteriorFn interior =
-          kRedRow ? (kSaturate ? colourInteriorRedSaturated : colourInteriorRed)
-                  : (kSaturate ? colourInteriorBlueSaturated : colourInteriorBlue);
-      interior(up, mid, down, out, width, forms, saturation256);
-      x = width - 1;
-    }
-    // Interior columns in pairs, odd then even, with no edge to mind.
-    for (; x + 2 < width; x += 2) {
-      out[x] = pixel<kRedRow, false, kSaturate>(x, x - 1, x + 1);
-      out[x + 1] = pixel<kRedRow, true, kSaturate>(x + 1, x, x + 2);
-    }
-    for (; x < width; ++x) {
-      const int xr = x + 1 < width ? x + 1 : lastRight;
-      out[x] = (x & 1) != 0 ? pixel<kRedRow, false, kSaturate>(x, x - 1, xr)
-                            : pixel<kRedRow, true, kSaturate>(x, x - 1, xr);
-    }
-  }
-
-  template <bool kSaturate>
-  void rows(const std::uint16_t *frame, std::uint32_t *out, int width, int height) {
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (int y = 0; y < height; ++y) {
-      const int yUp = y > 0 ? y - 1 : mirrorLow(height);
-      const int yDown = y + 1 < height ? y + 1 : mirrorHigh(height);
-      up = frame + static_cast<std::size_t>(yUp) * w;
-      mid = frame + static_cast<std::size_t>(y) * w;
-      down = frame + static_cast<std::size_t>(yDown) * w;
-      std::uint32_t *line = out + static_cast<std::size_t>(y) * w;
-      if ((y & 1) == 0)
-        row<true, kSaturate>(line, width);
-      else
-        row<false, kSaturate>(line, width);
-    }
-  }
-};
-
+// column), then colourPixel. Walking along a row, each column contributes the sum of its
+// words above and below and its own word, which serve three pixels in turn.
 void convertColour(const ColourTable &table, int width, int height, const std::uint16_t *frame,
                    std::uint32_t *out) {
-  const bool computed = table.linear[0].exists && table.linear[1].exists && table.linear[2].exists;
-  ColourPass pass{
-      table.level[0], table.level[1], table.level[2], table.saturation256,
-      nullptr,        nullptr,        nullptr,        computed ? table.linear : nullptr};
-  if (table.saturation256 == 256)
-    pass.rows<false>(frame, out, width, height);
-  else
-    pass.rows<true>(frame, out, width, height);
+  const int saturation256 = table.saturation256;
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t *up = frame + static_cast<std::size_t>(mirrored(y - 1, height)) * width;
+    const std::uint16_t *mid = frame + static_cast<std::size_t>(y) * width;
+    const std::uint16_t *down = frame + static_cast<std::size_t>(mirrored(y + 1, height)) * width;
+    std::uint32_t *line = out + static_cast<std::size_t>(y) * width;
+    const auto aboveBelow = [&](int x) {
+      x = mirrored(x, width);
+      return (up[x] & kInputMask) + (down[x] & kInputMask);
+    };
+    const auto own = [&](int x) { return mid[mirrored(x, width)] & kInputMask; };
+    const bool redRow = (y & 1) == 0;
+    // Left, centre and right column of the pixel at x.
+    unsigned aboveBelowL = aboveBelow(-1), aboveBelowC = aboveBelow(0), ownL = own(-1),
+             ownC = own(0);
+    for (int x = 0; x < width; ++x) {
+      const unsigned aboveBelowR = aboveBelow(x + 1), ownR = own(x + 1);
+      unsigned r, g, b;
+      if (redRow == ((x & 1) == 0)) {
+        // A red or a blue site: green from the cross, the other from the diagonals.
+        const unsigned diagonal = (aboveBelowL + aboveBelowR + 2) >> 2;
+        g = (ownL + ownR + aboveBelowC + 2) >> 2;
+        r = redRow ? ownC : diagonal;
+        b = redRow ? diagonal : ownC;
+      } else {
+        // A green site: the horizontal pair is the other colour of this row, the vertical
+        // pair the one of the rows above and below.
+        const unsigned horizontal = (ownL + ownR + 1) >> 1;
+        const unsigned vertical = (aboveBelowC + 1) >> 1;
+        g = ownC;
+        r = redRow ? horizontal : vertical;
+        b = redRow ? vertical : horizontal;
+      }
+      line[x] = colourPixel(table, saturation256, r, g, b);
+      aboveBelowL = aboveBelowC;
+      aboveBelowC = aboveBelowR;
+      ownL = ownC;
+      ownC = ownR;
+    }
+  }
+}
+
+// What the three conversions share: the call is recorded, the table and the arguments
+// checked, then body(table, frame, pixels) runs with the tables locked shared.
+template <typename Table, typename Pixel, typename Body>
+int convert(const char *name, Kind kind, int expectedMode, int mode, int width, int height,
+            const void *frame, void *pixels, void *table, Body body) {
+  int status = 0;
+  if (enter(name, {mode, width, height, address(frame), address(pixels), address(table)}, &status))
+    return leave(status);
+  std::shared_lock lock(gTablesMutex);
+  if (!isLive(table, kind)) return leave(kBadTable);
+  if (frame == nullptr || pixels == nullptr) return leave(kNullPointer);
+  if (width <= 0 || height <= 0) return leave(kBadSize);
+  if (mode != expectedMode) return leave(kBadMode);
+  body(*static_cast<const Table *>(table), static_cast<const std::uint16_t *>(frame),
+       static_cast<Pixel *>(pixels));
+  return leave(0);
 }
 
 using Histogram = std::array<std::uint32_t, kInputLevels>;
@@ -559,59 +404,40 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC CONVERT_SET_COL_EX(void *table, int redLow, in
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TO8_EX(int mode, int width, int height,
                                                     const void *frame, void *pixels, void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TO8_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Bw)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModeGrey, width, height, frame, pixels))
-    return leave(bad);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  convertGrey(static_cast<const BwTable *>(table)->map, static_cast<const std::uint16_t *>(frame),
-              static_cast<std::uint8_t *>(pixels), n);
-  return leave(0);
+  return convert<BwTable, std::uint8_t>(
+      "CONV_BUF_12TO8_EX", Kind::Bw, kModeGrey, mode, width, height, frame, pixels, table,
+      [&](const BwTable &bw, const std::uint16_t *in, std::uint8_t *out) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        for (std::size_t i = 0; i < n; ++i) out[i] = bw.map.level[in[i] & kInputMask];
+      });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOPSEUDO_EX(int mode, int width, int height,
                                                          const void *frame, void *pixels,
                                                          void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TOPSEUDO_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Pseudo)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModePseudo, width, height, frame, pixels))
-    return leave(bad);
-  const std::uint32_t *rgb = static_cast<const PseudoTable *>(table)->rgb;
-  const auto *in = static_cast<const std::uint16_t *>(frame);
-  auto *out = static_cast<std::uint32_t *>(pixels);
-  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < n; ++i) out[i] = rgb[in[i] & kInputMask];
-  return leave(0);
+  return convert<PseudoTable, std::uint32_t>(
+      "CONV_BUF_12TOPSEUDO_EX", Kind::Pseudo, kModePseudo, mode, width, height, frame, pixels,
+      table, [&](const PseudoTable &pseudo, const std::uint16_t *in, std::uint32_t *out) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        for (std::size_t i = 0; i < n; ++i) out[i] = pseudo.rgb[in[i] & kInputMask];
+      });
 }
 
 QV_VENDOR_EXPORT int QV_VENDOR_CC CONV_BUF_12TOCOL_EX(int mode, int width, int height,
                                                       const void *frame, void *pixels,
                                                       void *table) {
-  int status = 0;
-  if (enter("CONV_BUF_12TOCOL_EX",
-            {mode, width, height, address(frame), address(pixels), address(table)}, &status))
-    return leave(status);
-  std::shared_lock lock(gTablesMutex);
-  if (!isLive(table, Kind::Colour)) return leave(kBadTable);
-  if (const int bad = checkConversion(mode, kModeColour, width, height, frame, pixels))
-    return leave(bad);
-  convertColour(*static_cast<const ColourTable *>(table), width, height,
-                static_cast<const std::uint16_t *>(frame), static_cast<std::uint32_t *>(pixels));
-  return leave(0);
+  return convert<ColourTable, std::uint32_t>(
+      "CONV_BUF_12TOCOL_EX", Kind::Colour, kModeColour, mode, width, height, frame, pixels, table,
+      [&](const ColourTable &colour, const std::uint16_t *in, std::uint32_t *out) {
+        convertColour(colour, width, height, in, out);
+      });
 }
 
-// Grey-world white balance of an RGGB mosaic: per channel, the mean of the values
-// between the `lowPercent` and `highPercent` percentiles of that channel (so hot pixels,
-// a marker word and clipped areas do not pull it); red and blue get the gain that
-// brings their mean to the green one, green stays 100. `iterations` is accepted for
+// Grey-world white balance of an RGGB mosaic whose rows each begin with a marker word in
+// place of their first pixel; the markers are skipped. Per channel, the mean of the
+// values between the `lowPercent` and `highPercent` percentiles of that channel (so hot
+// pixels and clipped areas do not pull it); red and blue get the gain that brings their
+// mean to the green one, green stays 100. `iterations` is accepted for
 // the caller's sake: one pass is exact for this method, so it does not change the result.
 // The table must be a live colour table; it is not modified.
 QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height, const void *words,
@@ -643,10 +469,10 @@ QV_VENDOR_EXPORT int QV_VENDOR_CC AUTOBALANCE(int mode, int width, int height, c
   const std::size_t w = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
     const std::uint16_t *row = in + static_cast<std::size_t>(y) * w;
-    // Even rows hold R G R G ..., odd rows G B G B ...
+    // Even rows hold R G R G ..., odd rows G B G B ...; word 0 is the row marker.
     const int even = (y & 1) == 0 ? 0 : 1;
     const int odd = (y & 1) == 0 ? 1 : 2;
-    for (std::size_t x = 0; x < w; x += 2) ++histogram[even][row[x] & kInputMask];
+    for (std::size_t x = 2; x < w; x += 2) ++histogram[even][row[x] & kInputMask];
     for (std::size_t x = 1; x < w; x += 2) ++histogram[odd][row[x] & kInputMask];
   }
   const double meanR = clippedMean(histogram[0], lowPercent, highPercent);

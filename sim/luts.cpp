@@ -1,24 +1,11 @@
 #include "sim/luts.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace qvsim {
 
 double sanitizeGamma(double gamma) { return std::isfinite(gamma) && gamma > 0.0 ? gamma : 1.0; }
-
-namespace {
-
-// std::lround of a value in [0, 255], without the library call: the truncation of a
-// non-negative value is its floor, and x - floor(x) is exact for such x, so halves round
-// up (away from zero) exactly as lround does.
-std::uint8_t roundLevel(double x) {
-  const int whole = static_cast<int>(x);
-  return static_cast<std::uint8_t>(whole + (x - whole >= 0.5 ? 1 : 0));
-}
-
-}  // namespace
 
 void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double gamma) {
   if (low >= high) {
@@ -37,52 +24,8 @@ void buildLevels(std::uint8_t (&level)[kInputLevels], int low, int high, double 
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     // pow of a value in [0, 1] with a positive (possibly infinite) exponent stays in
     // [0, 1], so the rounded level is 0..255.
-    level[v] = roundLevel(255.0 * (linear ? t : std::pow(t, exponent)));
+    level[v] = static_cast<std::uint8_t>(std::lround(255.0 * (linear ? t : std::pow(t, exponent))));
   }
-}
-
-LinearLevels findLinearLevels(const std::uint8_t (&level)[kInputLevels], int low, int high) {
-  if (low < 0 || high > kInputLevels - 1 || low >= high) return LinearLevels{};
-  const int span = high - low;
-  // Level of d = v - low, for d in 0..span (below and above the window the clamp gives
-  // the levels at its ends).
-  const auto target = [&](int d) { return static_cast<std::int64_t>(level[low + d]); };
-  // The finest shift whose multiplier, about 255 * 2^shift / span, stays within its
-  // limit, so that d * multiplier fits 32 bits; then one coarser. Candidates that fail
-  // do so within a few values of d, so the search stays cheap.
-  int finest = 24;
-  while (finest > 0 && 255.0 * static_cast<double>(1u << finest) / span > kMaxMultiplier) --finest;
-  for (int shift = finest; shift >= std::max(finest - 1, 0); --shift) {
-    const double ideal = 255.0 * static_cast<double>(1u << shift) / span;
-    for (int step = 0; step <= 2; ++step) {
-      const std::int64_t multiplier =
-          static_cast<std::int64_t>(std::llround(ideal)) + (step == 0 ? 0 : (step == 1 ? -1 : 1));
-      if (multiplier < 0 || multiplier > kMaxMultiplier) continue;
-      // Every d bounds the addend: level * 2^shift <= d * m + a < (level + 1) * 2^shift.
-      std::int64_t lowest = 0, highest = (std::int64_t{1} << 32) - 1;
-      for (int d = 0; d <= span && lowest <= highest; ++d) {
-        const std::int64_t product = d * multiplier;
-        lowest = std::max(lowest, (target(d) << shift) - product);
-        highest = std::min(highest, ((target(d) + 1) << shift) - 1 - product);
-      }
-      // The sum must stay within 32 bits, in which the conversions compute it.
-      if (lowest > highest || span * multiplier + lowest > 0xFFFFFFFFll) continue;
-      const LinearLevels candidate{true,
-                                   low,
-                                   span,
-                                   static_cast<std::uint32_t>(multiplier),
-                                   static_cast<std::uint32_t>(lowest),
-                                   shift};
-      // The check that decides: the form gives every level of the table.
-      bool every = true;
-      for (int v = 0; v < kInputLevels && every; ++v) {
-        const std::uint32_t d = static_cast<std::uint32_t>(std::min(std::max(v - low, 0), span));
-        every = ((d * candidate.multiplier + candidate.addend) >> shift) == level[v];
-      }
-      if (every) return candidate;
-    }
-  }
-  return LinearLevels{};
 }
 
 namespace {

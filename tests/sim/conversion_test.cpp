@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/control.h"
+#include "sim/scene.h"
 
 extern "C" {
 #define QV_DECLARE(name) std::remove_pointer_t<name##_fn> name;
@@ -264,23 +265,46 @@ TEST_F(Conversion, ColourChannelsHaveTheirOwnWindows) {
   for (const std::uint32_t pixel : out) EXPECT_EQ(pixel, 0xFF3E00u);
 }
 
+struct DemosaicCase {
+  int width, height;
+  Words in;
+  std::vector<int> red, blue;  // green is 100 throughout
+};
+
 TEST_F(Conversion, DemosaicingInterpolatesBilinearlyAndMirrorsAtEdges) {
   // With the window 0..255 and gamma 1, each channel's level equals its input.
   ASSERT_EQ(CONVERT_SET_COL_EX(colour, 0, 0, 0, 255, 255, 255, 0, 1.0, 100.0), 0);
-  const Words in = {
-      10,  100, 20,  100,  //
-      100, 50,  100, 60,   //
-      30,  100, 40,  100,  //
-      100, 70,  100, 80,   //
+  const DemosaicCase cases[] = {
+      {4,
+       4,
+       {
+           10, 100, 20, 100,  //
+           100, 50, 100, 60,  //
+           30, 100, 40, 100,  //
+           100, 70, 100, 80,  //
+       },
+       {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40},
+       {50, 50, 55, 60, 50, 50, 55, 60, 60, 60, 65, 70, 70, 70, 75, 80}},
+      // Odd sizes: the last column and row are R or G sites, mirrored onto n - 2.
+      {5,
+       3,
+       {
+           10, 100, 20, 100, 30,   //
+           100, 50, 100, 70, 100,  //
+           40, 100, 50, 100, 60,   //
+       },
+       {10, 15, 20, 25, 30, 25, 30, 35, 40, 45, 40, 45, 50, 55, 60},
+       {50, 50, 60, 70, 70, 50, 50, 60, 70, 70, 50, 50, 60, 70, 70}},
   };
-  const int red[16] = {10, 15, 20, 20, 20, 25, 30, 30, 30, 35, 40, 40, 30, 35, 40, 40};
-  const int blue[16] = {50, 50, 55, 60, 50, 50, 55, 60, 60, 60, 65, 70, 70, 70, 75, 80};
-  const Pixels out = colourOf(in, 4, 4);
-  for (std::size_t i = 0; i < 16; ++i) {
-    SCOPED_TRACE(::testing::Message() << "x " << i % 4 << " y " << i / 4);
-    EXPECT_EQ(static_cast<int>(out[i] >> 16), red[i]);
-    EXPECT_EQ(static_cast<int>((out[i] >> 8) & 0xFF), 100);
-    EXPECT_EQ(static_cast<int>(out[i] & 0xFF), blue[i]);
+  for (const DemosaicCase &c : cases) {
+    const Pixels out = colourOf(c.in, c.width, c.height);
+    for (std::size_t i = 0; i < c.in.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ": x " << i % c.width
+                                        << " y " << i / c.width);
+      EXPECT_EQ(static_cast<int>(out[i] >> 16), c.red[i]);
+      EXPECT_EQ(static_cast<int>((out[i] >> 8) & 0xFF), 100);
+      EXPECT_EQ(static_cast<int>(out[i] & 0xFF), c.blue[i]);
+    }
   }
 }
 
@@ -422,6 +446,100 @@ TEST_F(Conversion, AutobalanceRejectsBadInputAndWritesNothing) {
     EXPECT_EQ(blue, 7);
   }
 }
+
+// The region's width counts its marker column: a 4 x 4 region (three pixels a row) is the
+// smallest that balances.
+TEST_F(Conversion, AutobalanceNeedsFourByFourWordsMarkersIncluded) {
+  struct Case {
+    int width, height, status;
+  };
+  const Case cases[] = {{4, 4, 0}, {4, 6, 0}, {6, 4, 0}, {3, 4, 5},
+                        {2, 4, 5}, {4, 3, 5}, {4, 2, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    Words words = mosaic(c.width, c.height, 2000, 1000, 500);
+    for (int y = 0; y < c.height; ++y) words[static_cast<std::size_t>(y * c.width)] = 4078;
+    int red = 7, green = 7, blue = 7;
+    EXPECT_EQ(
+        AUTOBALANCE(0, c.width, c.height, words.data(), colour, 0, 2, 98, 30, &red, &green, &blue),
+        c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(red, 50);
+      EXPECT_EQ(green, 100);
+      EXPECT_EQ(blue, 200);
+    } else {
+      EXPECT_EQ(red, 7);
+    }
+  }
+}
+
+// White balance over regions of the colour simulator's neutral grey patch, handed over as
+// the library's WhiteBalance does: whole 2 x 2 cells from an even corner, the first word
+// of every row replaced by the row marker 4078. The factors must make the patch neutral
+// however narrow the region.
+class NeutralPatch : public Conversion, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NeutralPatch, BalancesWithinTwoPercentAtEveryRegionWidth) {
+  constexpr int kSensorWidth = 1392;
+  constexpr int kSensorHeight = 1040;
+  constexpr std::uint16_t kRowMarker = 4078;
+  const int binning = GetParam();
+  const int width = kSensorWidth / binning;
+  const int height = kSensorHeight / binning;
+  qvsim_driver::FrameParams params;
+  params.sensorWidth = kSensorWidth;
+  params.sensorHeight = kSensorHeight;
+  params.hbin = params.vbin = binning;
+  params.color = true;
+  params.exposureMs = qvsim_driver::kReferenceExposureMs;
+  Words frame(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  qvsim_driver::StructuredScene().render(frame.data(), width, height, params);
+
+  // The patch, less two pixels at each side where binning blends it with its
+  // surroundings; even corner, even size.
+  const auto inner = [](double from, double to, int size, int &first, int &last) {
+    first = (static_cast<int>(std::ceil(from * size)) + 2 + 1) / 2 * 2;
+    last = (static_cast<int>(std::floor(to * size)) - 2) / 2 * 2;
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  inner(qvsim_driver::kGreyPatch.x0, qvsim_driver::kGreyPatch.x1, width, x0, x1);
+  inner(qvsim_driver::kGreyPatch.y0, qvsim_driver::kGreyPatch.y1, height, y0, y1);
+  ASSERT_GE(x1 - x0, 8);
+
+  // Each channel's mean over the whole patch, the reference the factors are applied to.
+  double sum[3] = {0.0, 0.0, 0.0};
+  double count[3] = {0.0, 0.0, 0.0};
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const int channel = (y % 2) + (x % 2);  // 0 red, 1 green, 2 blue
+      sum[channel] += frame[static_cast<std::size_t>(y) * width + x];
+      ++count[channel];
+    }
+  }
+  const double mean[3] = {sum[0] / count[0], sum[1] / count[1], sum[2] / count[2]};
+  ASSERT_GT(mean[0] / mean[2], 1.5) << "the patch is under a warm light";
+
+  // Odd region widths round down to even ones, so the even widths cover every width.
+  const int regionHeight = y1 - y0;
+  for (int regionWidth = 4; x0 + regionWidth <= x1; regionWidth += 2) {
+    SCOPED_TRACE(::testing::Message() << "region " << regionWidth << " x " << regionHeight);
+    Words words;
+    for (int y = y0; y < y1; ++y) {
+      const auto row = frame.begin() + static_cast<std::ptrdiff_t>(y) * width + x0;
+      words.push_back(kRowMarker);
+      words.insert(words.end(), row + 1, row + regionWidth);
+    }
+    int red = 0, green = 0, blue = 0;
+    ASSERT_EQ(AUTOBALANCE(0, regionWidth, regionHeight, words.data(), colour, 0, 2, 98, 30, &red,
+                          &green, &blue),
+              0);
+    const double balancedGreen = mean[1] * green / 100.0;
+    EXPECT_NEAR(mean[0] * red / 100.0 / balancedGreen, 1.0, 0.02) << "red factor " << red;
+    EXPECT_NEAR(mean[2] * blue / 100.0 / balancedGreen, 1.0, 0.02) << "blue factor " << blue;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Binning, NeutralPatch, ::testing::Values(1, 2, 4));
 
 // ---- Faults and journal --------------------------------------------------------------
 
