@@ -301,8 +301,7 @@ public final class FrameStream implements AutoCloseable, Iterable<Frame> {
       long maxFrames = options.maxFrames();
       int inARow = 0;
       while (!stopping && !Thread.currentThread().isInterrupted()) {
-        if (maxFrames > 0 && acquiredSoFar() >= maxFrames) break;
-        Frame frame = freeBuffer();
+        Frame frame = freeBuffer(maxFrames);
         if (frame == null) break;
         int status = camera.acquireFrame(frame, this);
         if (status == Camera.STREAM_ENDED) {
@@ -355,20 +354,15 @@ public final class FrameStream implements AutoCloseable, Iterable<Frame> {
     }
   }
 
-  private long acquiredSoFar() {
-    lock.lock();
-    try {
-      return acquired;
-    } finally {
-      lock.unlock();
-    }
-  }
-
-  /** A buffer to fill: a free one, or under LATEST the oldest untaken; null when stopping. */
-  private Frame freeBuffer() throws InterruptedException {
+  /**
+   * A buffer to fill: a free one, or under LATEST the oldest untaken; null when stopping
+   * or when {@code maxFrames} (unless 0) were acquired.
+   */
+  private Frame freeBuffer(long maxFrames) throws InterruptedException {
     lock.lock();
     try {
       while (!stopping) {
+        if (maxFrames > 0 && acquired >= maxFrames) return null;
         Frame frame = free.pollLast(); // the most recently used buffer is warmest in cache
         if (frame != null) return frame;
         if (options.policy() == OverflowPolicy.LATEST) {

@@ -251,13 +251,10 @@ public final class Record {
             long now = System.nanoTime();
             if (now >= end) break;
             try (Frame frame = s.poll(Math.min(end - now, 200_000_000L), TimeUnit.NANOSECONDS)) {
-              if (frame == null) {
-                if (!s.isRunning()) {
-                  s.take(); // throws the failure that ended it, if any
-                  break;
-                }
-              } else {
+              if (frame != null) {
                 recorder.write(frame);
+              } else if (!s.isRunning() && !writeNext(s, recorder)) {
+                break; // ended, and every frame it acquired is written
               }
             }
             if (terminal && System.nanoTime() >= nextShow) {
@@ -293,6 +290,19 @@ public final class Record {
       } catch (IllegalStateException e) {
         err.println("quorvane record: " + e.getMessage());
         return 1;
+      }
+    }
+
+    /**
+     * Writes the next frame of a stream that has ended; false when none is left. Throws
+     * the failure that ended the stream, once its frames are written.
+     */
+    private static boolean writeNext(FrameStream s, TiffRecorder recorder)
+        throws IOException, CameraException, InterruptedException {
+      try (Frame frame = s.take()) {
+        if (frame == null) return false;
+        recorder.write(frame);
+        return true;
       }
     }
 
