@@ -6,6 +6,7 @@
 #include "camera/state.h"
 #include "camera/status.h"
 #include "platform/wait.h"
+#include "tables/tables.h"
 #include "vendor/entry_points.h"
 
 namespace qv {

@@ -2,6 +2,7 @@
 #include "camera/camera.h"
 #include "camera/state.h"
 #include "camera/status.h"
+#include "tables/tables.h"
 #include "vendor/entry_points.h"
 
 namespace qv {
@@ -61,12 +62,7 @@ std::array<int, 4> initCamera() {
 int releaseCamera() {
   if (!driverLoaded() && !conversionLoaded()) return kStatusNotLoaded;
 
-  if (conversionLoaded()) {
-    if (colorLut != nullptr) conversion.DELETE_COLORLUT_EX(colorLut);
-    if (bwLut != nullptr) conversion.DELETE_BWLUT_EX(bwLut);
-    if (pseudoLut != nullptr) conversion.DELETE_PSEUDOLUT_EX(pseudoLut);
-  }
-  colorLut = bwLut = pseudoLut = nullptr;
+  deleteTables();
 
   int result = kStatusNotLoaded;
   if (driverLoaded()) {

@@ -1,4 +1,5 @@
-// Camera control: bring-up and release, frame acquisition, set-up and triggering.
+// Camera control: bring-up and release, frame acquisition, set-up and triggering, and the
+// automatic adjustments over the last frame.
 // Plain procedures over the state in camera/state.h; the JNI glue in jni/ only hands
 // them array elements and lengths.
 #pragma once
@@ -51,5 +52,14 @@ int modeWord(int mode, int videoMode);
 int setUpCamera(const std::int32_t *settings, std::size_t count);
 int runCocAsVideo();
 int stopCoc();
+
+// ---- Automatic adjustments over the last frame ---------------------------------------
+
+// region: {x, y, width, height}, count elements (null allowed); the rounded width and
+// height are written back. Returns {red, green, blue, status}.
+std::array<int, 4> whiteBalance(std::int32_t *region, std::size_t count);
+
+// region: {x, y, width, height}. Returns {displayMin, displayMax}.
+std::array<int, 2> autoMinMax(int proportional, const std::int32_t *region, std::size_t count);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "camera/state.h"
 #include "camera/status.h"
 #include "platform/module.h"
+#include "vendor/entry_points.h"
 
 namespace qv {
 

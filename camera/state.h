@@ -1,10 +1,14 @@
 // The one process-wide camera state that every exported function works on. All of it
-// is constant-initialised, so loading the library runs none of its code.
+// is constant-initialised, so loading the library runs none of its code. The display
+// tables keep their own part of the state in tables/; resetState puts both back, and
+// this header shows both, with the vendor entry-point tables.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/module.h"
+#include "tables/tables.h"
+#include "vendor/entry_points.h"
 
 namespace qv {
 
@@ -35,24 +39,18 @@ extern void *frameBuffer;
 // Size of the mapped frame buffer in bytes: no access to frameBuffer goes past it.
 extern int frameBufferBytes;
 
-extern void *colorLut;
-extern void *bwLut;
-extern void *pseudoLut;
-
 extern int red;
 extern int green;
 extern int blue;
 extern int displayMin;
 extern int displayMax;
-extern double lutParam;
-extern double colorParam;
 
 // True when frameBuffer holds an image of imageWidth x imageHeight words that lies
 // wholly inside the mapped buffer, so it may be read.
 bool frameReadable();
 
-// Puts every variable back to its value at load. For tests that drive the logic
-// directly, one case after another, in one process.
+// Puts every variable back to its value at load, the tables' too (resetTableState). For
+// tests that drive the logic directly, one case after another, in one process.
 void resetState();
 
 }  // namespace qv

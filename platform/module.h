@@ -1,14 +1,16 @@
 // Loading of shared libraries at run time, and finding the library's own file.
-// One neutral interface; module_posix.cpp and module_win32.cpp implement it.
+// One neutral interface; module_posix.cpp and module_win32.cpp implement it. The
+// platform layer stands below everything else and includes none of the library's headers.
 #pragma once
 
 #include <cstddef>
 
-#include "vendor/entry_points.h"
-
 namespace qv::platform {
 
 using ModuleHandle = void *;
+// A function address as a symbol lookup returns it; null when absent. The same type as
+// the vendor tables' qv::GenericProc, so lookupInModule serves as their lookup.
+using GenericProc = void (*)();
 
 // Longest path, terminator included, that the library builds or accepts.
 inline constexpr std::size_t kMaxPath = 260;
@@ -34,7 +36,8 @@ void unloadModule(ModuleHandle module);
 // Address of an exported symbol, or null.
 GenericProc findSymbol(ModuleHandle module, const char *name);
 
-// Adapter for resolveDriver and resolveConversion: context is a ModuleHandle.
+// findSymbol in the form of a symbol lookup that takes its module as a context pointer
+// (a ModuleHandle), as resolveDriver and resolveConversion call it.
 GenericProc lookupInModule(void *context, const char *name);
 
 }  // namespace qv::platform

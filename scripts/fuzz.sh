@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The short fuzz run of ./quorvane test. Source this file, then:
+# The short fuzz run of ./quorvane test. Source this file (it needs nothing else), then:
 #   run_fuzzers BUILD_DIR [SECONDS]
 # runs every fuzz target built in BUILD_DIR for an equal share of SECONDS (default 60)
 # in total, each from its corpus in BUILD_DIR/tests/fuzz/corpus/NAME (kept between runs,

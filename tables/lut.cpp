@@ -1,11 +1,17 @@
-// The three display tables of the conversion library and the arithmetic of their ranges.
+// The three display tables of the conversion library, from creation through ranging to
+// deletion, and the arithmetic of their ranges.
 #include <cstdint>
 
-#include "camera/state.h"
 #include "tables/tables.h"
 #include "vendor/entry_points.h"
 
 namespace qv {
+
+constinit void *colorLut = nullptr;
+constinit void *bwLut = nullptr;
+constinit void *pseudoLut = nullptr;
+constinit double lutParam = 1.0;
+constinit double colorParam = 100.0;
 
 namespace {
 
@@ -56,6 +62,21 @@ void updateBwLuts(int min, int max) {
   conversion.CONVERT_SET_EX(bwLut, min, max, 0, lutParam);
   conversion.CONVERT_SET_EX(static_cast<char *>(pseudoLut) + kPseudoLutRangeOffset, min, max, 0,
                             lutParam);
+}
+
+void deleteTables() {
+  if (conversionLoaded()) {
+    if (colorLut != nullptr) conversion.DELETE_COLORLUT_EX(colorLut);
+    if (bwLut != nullptr) conversion.DELETE_BWLUT_EX(bwLut);
+    if (pseudoLut != nullptr) conversion.DELETE_PSEUDOLUT_EX(pseudoLut);
+  }
+  colorLut = bwLut = pseudoLut = nullptr;
+}
+
+void resetTableState() {
+  colorLut = bwLut = pseudoLut = nullptr;
+  lutParam = 1.0;
+  colorParam = 100.0;
 }
 
 }  // namespace qv

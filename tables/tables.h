@@ -1,4 +1,6 @@
-// Display tables and the two automatic adjustments that work on the last frame.
+// The display tables: the whole life of the three tables in the conversion library, and
+// the pure arithmetic of their ranges, of regions and of histograms. This part knows
+// nothing of the camera: camera/ calls into it, never the other way round.
 #pragma once
 
 #include <array>
@@ -65,23 +67,32 @@ DisplayRange histogramBounds(const Histogram &histogram, long long threshold);
 
 // ---- Tables in the conversion library ----------------------------------------------
 
+// Handles of the three tables; null until created, and again after deleteTables.
+extern void *colorLut;
+extern void *bwLut;
+extern void *pseudoLut;
+// Gamma of every table and saturation of the colour table, as the last set-up gave them.
+extern double lutParam;
+extern double colorParam;
+
 // Creates the colour table when needed and sets its range. Skipped while the
 // conversion library is not loaded.
 void updateColorLut(int red, int green, int blue, int max);
 // Creates the black-and-white table, then the pseudo-colour table, when needed, and
 // sets both ranges. Skipped while the conversion library is not loaded.
 void updateBwLuts(int min, int max);
+// Deletes every table that exists, while the conversion library is loaded, and forgets
+// all three handles either way. Release calls it before the library is unloaded.
+void deleteTables();
+// Puts the handles and parameters back to their values at load, deleting nothing. For
+// tests, through resetState.
+void resetTableState();
 
-// ---- Automatic adjustments over the last frame ---------------------------------------
+// ---- Regions of the automatic adjustments --------------------------------------------
 
+// Elements of a region array: {x, y, width, height}.
 inline constexpr std::size_t kRegionCount = 4;
+// The word AUTOBALANCE takes in place of the first pixel of every row.
 inline constexpr int kRowMarker = 4078;
-
-// region: {x, y, width, height}, count elements (null allowed); the rounded width and
-// height are written back. Returns {red, green, blue, status}.
-std::array<int, 4> whiteBalance(std::int32_t *region, std::size_t count);
-
-// region: {x, y, width, height}. Returns {displayMin, displayMax}.
-std::array<int, 2> autoMinMax(int proportional, const std::int32_t *region, std::size_t count);
 
 }  // namespace qv

@@ -18,10 +18,13 @@
 namespace simtest {
 
 // The qvsim calls the tests make.
-#define SIMTEST_CONTROL_CALLS(X)                                                             \
-  X(qvsim_set_int)                                                                           \
-  X(qvsim_pattern_value) X(qvsim_reset) X(qvsim_fail) X(qvsim_script) X(qvsim_journal_count) \
-      X(qvsim_journal_get) X(qvsim_journal_clear) X(qvsim_next_frame_number)
+#define SIMTEST_CONTROL_CALLS(X) \
+  X(qvsim_set_int)               \
+  X(qvsim_pattern_value)         \
+  X(qvsim_reset)                 \
+  X(qvsim_fail)                  \
+  X(qvsim_script)                \
+  X(qvsim_journal_count) X(qvsim_journal_get) X(qvsim_journal_clear) X(qvsim_next_frame_number)
 
 struct Simulator {
   qv::DriverApi driver{};

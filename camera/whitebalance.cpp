@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "camera/camera.h"
 #include "camera/state.h"
 #include "camera/status.h"
 #include "tables/tables.h"

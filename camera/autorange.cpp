@@ -1,6 +1,7 @@
 // The display range from a histogram of a region of the last frame.
 #include <cstdint>
 
+#include "camera/camera.h"
 #include "camera/state.h"
 #include "tables/tables.h"
 
