@@ -34,6 +34,10 @@ import java.util.Objects;
  * least 1200 ms. In a user interface, call them from a worker thread, never from the
  * event thread.
  *
+ * <p><b>Streams.</b> {@link #sequence(SequenceOptions)} takes frames one after another on
+ * a thread of its own into a pool of preallocated frames, with metadata on every frame and
+ * a count of dropped frames; {@link quorvane.io.TiffRecorder} records them.
+ *
  * <p><b>Frames.</b> Before the first successful {@link #setUp}, after {@link #stop()}
  * and after a failed {@code setUp} the camera is not running, and acquisitions throw
  * {@link IllegalStateException} instead of waiting for frames that cannot come. Frames
