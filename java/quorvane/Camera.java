@@ -79,7 +79,9 @@ public final class Camera implements AutoCloseable {
    * Loads QuorvaneNative from the given file, if no library is loaded yet. Optional: call
    * before {@link #open()} to use a library that is not on {@code java.library.path}.
    *
-   * @throws CameraException with status -56 when the file cannot be loaded
+   * @throws CameraException with status -56 when the file cannot be loaded, or loads but
+   *     is not QuorvaneNative (for example the driver library); the message names the
+   *     file, and a later call can load the right one
    */
   public static void loadLibrary(Path file) throws CameraException {
     Native.load(Objects.requireNonNull(file, "file"));
@@ -89,7 +91,8 @@ public final class Camera implements AutoCloseable {
    * Loads the library if needed and brings the camera up ({@code InitCamera}). When that
    * fails, whatever it had loaded is released again before the exception is thrown.
    *
-   * @throws CameraException with the status of the failing step
+   * @throws CameraException with the status of the failing step; -56 also when the
+   *     library file cannot be loaded or is not QuorvaneNative
    * @throws IllegalStateException when a camera is open already
    */
   public static Camera open() throws CameraException {
@@ -560,17 +563,36 @@ public final class Camera implements AutoCloseable {
 
   private void checkImage(BufferedImage image, int type) {
     Objects.requireNonNull(image, "image");
-    WritableRaster raster = image.getRaster();
-    DataBuffer data = raster.getDataBuffer();
+    if (image.getType() != type) {
+      throw new IllegalArgumentException("image of type " + typeName(image.getType())
+          + "; this call takes an image of type " + typeName(type));
+    }
+    if (image.getWidth() != imageWidth || image.getHeight() != imageHeight) {
+      throw new IllegalArgumentException("image of the wrong size, " + image.getWidth() + " x "
+          + image.getHeight() + "; frames are " + imageWidth + " x " + imageHeight
+          + " now, so the image must be " + imageWidth + " x " + imageHeight);
+    }
     // A sub-image shares a larger parent's pixels at an offset; the library writes from
     // the start of the pixel array, so only an image that owns exactly its pixels will do.
-    boolean ownPixels = raster.getParent() == null && data.getNumBanks() == 1
-        && data.getOffset() == 0 && data.getSize() == imageWidth * imageHeight;
-    if (image.getType() != type || image.getWidth() != imageWidth
-        || image.getHeight() != imageHeight || !ownPixels) {
-      throw new IllegalArgumentException("image of type " + image.getType() + ", "
-          + image.getWidth() + " x " + image.getHeight() + (ownPixels ? "" : ", sharing pixels,")
-          + " for frames of type " + type + ", " + imageWidth + " x " + imageHeight);
+    WritableRaster raster = image.getRaster();
+    DataBuffer data = raster.getDataBuffer();
+    if (raster.getParent() != null || data.getNumBanks() != 1 || data.getOffset() != 0
+        || data.getSize() != imageWidth * imageHeight) {
+      throw new IllegalArgumentException("image that shares its pixels with a larger image"
+          + " (a sub-image); this call needs a " + imageWidth + " x " + imageHeight
+          + " image of its own, such as new BufferedImage(" + imageWidth + ", " + imageHeight
+          + ", " + typeName(type) + ")");
+    }
+  }
+
+  private static String typeName(int type) {
+    switch (type) {
+      case BufferedImage.TYPE_BYTE_GRAY:
+        return "BufferedImage.TYPE_BYTE_GRAY";
+      case BufferedImage.TYPE_INT_RGB:
+        return "BufferedImage.TYPE_INT_RGB";
+      default:
+        return Integer.toString(type);
     }
   }
 }

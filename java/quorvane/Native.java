@@ -43,7 +43,9 @@ final class Native {
   /**
    * Loads the library unless it is loaded: from {@code file} when given, else from the
    * file named by the system property {@value #LIBRARY_PROPERTY}, else by name through
-   * {@code java.library.path}.
+   * {@code java.library.path}. A file that loads but does not implement {@code Quorvane_}
+   * (another library, such as the driver) is refused, and the package stays unloaded, so
+   * that a later call can load the right file.
    */
   static void load(Path file) throws CameraException {
     LOCK.lock();
@@ -66,9 +68,28 @@ final class Native {
         throw new CameraException("loading " + LIBRARY_NAME, CameraException.NOT_LOADED, e);
       }
       bind(where);
+      checkImplemented(where);
       loaded = true;
     } finally {
       LOCK.unlock();
+    }
+  }
+
+  /**
+   * Links the native methods by calling {@code ReleaseCamera}, which does nothing while no
+   * camera is up (it returns -56). Linking fails, before any native code runs, when no
+   * loaded library implements {@code Quorvane_}.
+   */
+  private static void checkImplemented(String where) throws CameraException {
+    try {
+      int ignored = (int) releaseCamera.invokeExact();
+    } catch (UnsatisfiedLinkError e) {
+      UnsatisfiedLinkError cause = new UnsatisfiedLinkError(where + " is not the "
+          + LIBRARY_NAME + " library: it lacks the native methods of " + DECLARING_CLASS);
+      cause.initCause(e);
+      throw new CameraException("loading " + LIBRARY_NAME, CameraException.NOT_LOADED, cause);
+    } catch (Throwable t) {
+      throw unexpected(t);
     }
   }
 

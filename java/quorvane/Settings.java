@@ -20,6 +20,9 @@ public final class Settings {
   /** Elements of the array {@link #toArray()} makes. */
   public static final int LENGTH = 14;
 
+  /** The largest camera mode: the library shifts it into the top 28 bits of a 32-bit word. */
+  private static final int MAX_MODE = 0x0FFFFFFF;
+
   /** Index of each element in {@link #toArray()}. */
   static final int MODE = 0;
   static final int HBIN = 1;
@@ -166,8 +169,15 @@ public final class Settings {
     /**
      * Camera mode (element 0). Default 0, which the library takes as mode 3. On the
      * simulator: 1 fast readout, 2 low-noise readout, 3 normal readout.
+     *
+     * @throws IllegalArgumentException for a mode outside 0..0x0FFFFFFF, which does not
+     *     fit the driver's mode word
      */
     public Builder mode(int mode) {
+      if (mode < 0 || mode > MAX_MODE) {
+        throw new IllegalArgumentException("mode " + mode + " does not fit the mode word: 0 to "
+            + MAX_MODE);
+      }
       values[MODE] = mode;
       return this;
     }

@@ -1,131 +1,149 @@
 package quorvane.test;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
 import java.util.function.UnaryOperator;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 import quorvane.ColorFactors;
 import quorvane.DisplayRange;
 import quorvane.Region;
 import quorvane.Settings;
 
 /** The settings builder and the region arithmetic; needs no library. */
-public final class SettingsTest {
+class SettingsTest {
   private static final int[] DEFAULTS = {0, 1, 1, 20, 0, 1, 0, 100, 100, 100, 0, 4095, 100, 100};
 
   @Test
-  public void defaultsAreTheDocumentedFourteenElements() {
-    int[] array = Settings.builder().build().toArray();
-    Check.equal(14, Settings.LENGTH, "LENGTH");
-    Check.equal(DEFAULTS, array, "defaults");
+  void defaultsAreTheDocumentedFourteenElements() {
+    assertEquals(14, Settings.LENGTH);
+    assertArrayEquals(DEFAULTS, Settings.builder().build().toArray());
   }
 
-  /** Each setter with the element it must change, and to what; nothing else may change. */
-  @Test
-  public void eachSetterWritesItsOwnElement() {
-    Object[][] cases = {
-      {(UnaryOperator<Settings.Builder>) b -> b.mode(2), new int[] {0}, new int[] {2}},
-      {(UnaryOperator<Settings.Builder>) b -> b.binning(2, 4), new int[] {1, 2}, new int[] {2, 4}},
-      {(UnaryOperator<Settings.Builder>) b -> b.exposureMs(0), new int[] {3}, new int[] {0}},
-      {(UnaryOperator<Settings.Builder>) b -> b.gainPercent(400), new int[] {4}, new int[] {400}},
-      {(UnaryOperator<Settings.Builder>) b -> b.triggered(true), new int[] {5}, new int[] {0}},
-      {(UnaryOperator<Settings.Builder>) b -> b.colorFactors(80, 101, 120), new int[] {7, 8, 9},
-          new int[] {80, 101, 120}},
-      {(UnaryOperator<Settings.Builder>) b -> b.colorFactors(new ColorFactors(1, 2, 3)),
-          new int[] {7, 8, 9}, new int[] {1, 2, 3}},
-      {(UnaryOperator<Settings.Builder>) b -> b.displayRange(200, 3000), new int[] {10, 11},
-          new int[] {200, 3000}},
-      {(UnaryOperator<Settings.Builder>) b -> b.displayRange(new DisplayRange(3000, 200)),
-          new int[] {10, 11}, new int[] {3000, 200}},
-      {(UnaryOperator<Settings.Builder>) b -> b.gamma(1.5), new int[] {12}, new int[] {150}},
-      {(UnaryOperator<Settings.Builder>) b -> b.gamma(0.45), new int[] {12}, new int[] {45}},
-      {(UnaryOperator<Settings.Builder>) b -> b.gamma(2.2), new int[] {12}, new int[] {220}},
-      {(UnaryOperator<Settings.Builder>) b -> b.saturationPercent(80), new int[] {13},
-          new int[] {80}},
-    };
-    for (Object[] c : cases) {
-      @SuppressWarnings("unchecked")
-      UnaryOperator<Settings.Builder> setter = (UnaryOperator<Settings.Builder>) c[0];
-      int[] indices = (int[]) c[1];
-      int[] values = (int[]) c[2];
-      int[] expected = DEFAULTS.clone();
-      for (int i = 0; i < indices.length; i++) expected[indices[i]] = values[i];
-      int[] actual = setter.apply(Settings.builder()).build().toArray();
-      Check.equal(expected, actual, "elements " + java.util.Arrays.toString(indices));
-    }
+  private static Arguments setter(String name, UnaryOperator<Settings.Builder> setter,
+      int[] indices, int[] values) {
+    return Arguments.of(name, setter, indices, values);
+  }
+
+  /** Each setter with the elements it must change, and to what. */
+  static Stream<Arguments> setters() {
+    return Stream.of(
+        setter("mode", b -> b.mode(2), new int[] {0}, new int[] {2}),
+        setter("largest mode", b -> b.mode(0x0FFFFFFF), new int[] {0}, new int[] {0x0FFFFFFF}),
+        setter("binning", b -> b.binning(2, 4), new int[] {1, 2}, new int[] {2, 4}),
+        setter("exposure", b -> b.exposureMs(0), new int[] {3}, new int[] {0}),
+        setter("gain", b -> b.gainPercent(400), new int[] {4}, new int[] {400}),
+        setter("triggered", b -> b.triggered(true), new int[] {5}, new int[] {0}),
+        setter("factors", b -> b.colorFactors(80, 101, 120), new int[] {7, 8, 9},
+            new int[] {80, 101, 120}),
+        setter("factors object", b -> b.colorFactors(new ColorFactors(1, 2, 3)),
+            new int[] {7, 8, 9}, new int[] {1, 2, 3}),
+        setter("display range", b -> b.displayRange(200, 3000), new int[] {10, 11},
+            new int[] {200, 3000}),
+        setter("display range object", b -> b.displayRange(new DisplayRange(3000, 200)),
+            new int[] {10, 11}, new int[] {3000, 200}),
+        setter("gamma 1.5", b -> b.gamma(1.5), new int[] {12}, new int[] {150}),
+        setter("gamma 0.45", b -> b.gamma(0.45), new int[] {12}, new int[] {45}),
+        setter("gamma 2.2", b -> b.gamma(2.2), new int[] {12}, new int[] {220}),
+        setter("saturation", b -> b.saturationPercent(80), new int[] {13}, new int[] {80}));
+  }
+
+  /** Nothing but the setter's own elements may change. */
+  @ParameterizedTest(name = "{0}")
+  @MethodSource("setters")
+  void eachSetterWritesItsOwnElements(String name, UnaryOperator<Settings.Builder> setter,
+      int[] indices, int[] values) {
+    int[] expected = DEFAULTS.clone();
+    for (int i = 0; i < indices.length; i++) expected[indices[i]] = values[i];
+    assertArrayEquals(expected, setter.apply(Settings.builder()).build().toArray());
   }
 
   @Test
-  public void triggeredFalseIsVideoModeOne() {
+  void triggeredFalseIsVideoModeOne() {
     Settings s = Settings.builder().triggered(true).triggered(false).build();
-    Check.equal(1, s.toArray()[5], "element 5");
-    Check.isTrue(!s.triggered(), "video mode");
+    assertEquals(1, s.toArray()[5]);
+    assertFalse(s.triggered());
   }
 
   @Test
-  public void settingsAreImmutableAndTheArrayIsACopy() {
+  void settingsAreImmutableAndTheArrayIsACopy() {
     Settings.Builder builder = Settings.builder();
     Settings s = builder.build();
     s.toArray()[11] = 7;
     builder.displayRange(1, 2);
-    Check.equal(DEFAULTS, s.toArray(), "after changing a copy and the builder");
+    assertArrayEquals(DEFAULTS, s.toArray(), "after changing a copy and the builder");
     Settings changed = s.toBuilder().exposureMs(5).build();
-    Check.equal(20, s.exposureMs(), "original exposure");
-    Check.equal(5, changed.exposureMs(), "changed exposure");
-    Check.equal(s, Settings.builder().build(), "equal to fresh defaults");
+    assertEquals(20, s.exposureMs(), "original exposure");
+    assertEquals(5, changed.exposureMs(), "changed exposure");
+    assertEquals(s, Settings.builder().build(), "equal to fresh defaults");
   }
 
   @Test
-  public void gettersReadTheirElements() {
+  void gettersReadTheirElements() {
     Settings s = Settings.builder().mode(1).binning(2, 4).exposureMs(7).gainPercent(200)
         .triggered(true).colorFactors(90, 100, 110).displayRange(10, 20).gamma(1.2)
         .saturationPercent(50).build();
-    Check.equal(1, s.mode(), "mode");
-    Check.equal(2, s.horizontalBinning(), "hbin");
-    Check.equal(4, s.verticalBinning(), "vbin");
-    Check.equal(7, s.exposureMs(), "exposure");
-    Check.equal(200, s.gainPercent(), "gain");
-    Check.isTrue(s.triggered(), "triggered");
-    Check.equal(new ColorFactors(90, 100, 110), s.colorFactors(), "factors");
-    Check.equal(new DisplayRange(10, 20), s.displayRange(), "range");
-    Check.equal(120, s.gammaPercent(), "gamma");
-    Check.equal(50, s.saturationPercent(), "saturation");
+    assertEquals(1, s.mode());
+    assertEquals(2, s.horizontalBinning());
+    assertEquals(4, s.verticalBinning());
+    assertEquals(7, s.exposureMs());
+    assertEquals(200, s.gainPercent());
+    assertTrue(s.triggered());
+    assertEquals(new ColorFactors(90, 100, 110), s.colorFactors());
+    assertEquals(new DisplayRange(10, 20), s.displayRange());
+    assertEquals(120, s.gammaPercent());
+    assertEquals(50, s.saturationPercent());
+  }
+
+  @ParameterizedTest
+  @ValueSource(doubles = {0.0, -1.0, 0.004, Double.NaN, Double.POSITIVE_INFINITY, 3e7})
+  void aGammaOutOfRangeIsRefused(double gamma) {
+    assertThrows(IllegalArgumentException.class, () -> Settings.builder().gamma(gamma));
+  }
+
+  /** The library shifts the mode into the upper bits of a 32-bit word: 28 bits fit. */
+  @ParameterizedTest
+  @ValueSource(ints = {-1, 0x10000000, 0x10000001, Integer.MAX_VALUE, Integer.MIN_VALUE})
+  void aModeThatDoesNotFitTheModeWordIsRefused(int mode) {
+    IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+        () -> Settings.builder().mode(mode));
+    Texts.assertContains("mode " + mode, e.getMessage());
   }
 
   @Test
-  public void badValuesAreRefusedInJava() {
-    double[] gammas = {0.0, -1.0, 0.004, Double.NaN, Double.POSITIVE_INFINITY, 3e7};
-    for (double g : gammas) {
-      Check.raises(IllegalArgumentException.class, () -> Settings.builder().gamma(g),
-          "gamma " + g);
-    }
-    Check.raises(IllegalArgumentException.class, () -> Settings.builder().binning(-1, 1),
-        "negative binning");
-    Check.raises(IllegalArgumentException.class, () -> new Region(0, 0, -1, 4),
-        "negative width");
+  void negativeSizesAreRefused() {
+    assertThrows(IllegalArgumentException.class, () -> Settings.builder().binning(-1, 1));
+    assertThrows(IllegalArgumentException.class, () -> Settings.builder().binning(1, -1));
+    assertThrows(IllegalArgumentException.class, () -> new Region(0, 0, -1, 4));
+  }
+
+  /** Binning across, down, and the frame size it gives on a 1392 x 1040 sensor. */
+  @ParameterizedTest
+  @CsvSource({"1, 1, 1392, 1040", "0, 0, 1392, 1040", "2, 2, 696, 520", "4, 2, 348, 520"})
+  void imageSizeFollowsTheBinning(int across, int down, int width, int height) {
+    Settings s = Settings.builder().binning(across, down).build();
+    assertEquals(width, s.imageWidth(1392));
+    assertEquals(height, s.imageHeight(1040));
   }
 
   @Test
-  public void imageSizeFollowsTheBinning() {
-    int[][] cases = {
-      // binning across, down, expected width and height of a 1392 x 1040 sensor
-      {1, 1, 1392, 1040}, {0, 0, 1392, 1040}, {2, 2, 696, 520}, {4, 2, 348, 520},
-    };
-    for (int[] c : cases) {
-      Settings s = Settings.builder().binning(c[0], c[1]).build();
-      Check.equal(c[2], s.imageWidth(1392), "width with binning " + c[0]);
-      Check.equal(c[3], s.imageHeight(1040), "height with binning " + c[1]);
-    }
-    Check.equal(1, Settings.builder().binning(4, 4).build().imageWidth(3), "at least 1");
+  void theImageIsAtLeastOnePixel() {
+    assertEquals(1, Settings.builder().binning(4, 4).build().imageWidth(3));
   }
 
-  @Test
-  public void regionsRoundTowardZeroToEven() {
-    int[][] cases = {
-      {3, 5, 11, 7, 2, 4, 10, 6},
-      {-3, -1, 2, 0, -2, 0, 2, 0},
-      {4, 6, 8, 10, 4, 6, 8, 10},
-    };
-    for (int[] c : cases) {
-      Region r = new Region(c[0], c[1], c[2], c[3]).roundedToEven();
-      Check.equal(new int[] {c[4], c[5], c[6], c[7]}, r.toArray(), "rounding " + c[0]);
-    }
+  @ParameterizedTest
+  @CsvSource({"3, 5, 11, 7, 2, 4, 10, 6", "-3, -1, 2, 0, -2, 0, 2, 0", "4, 6, 8, 10, 4, 6, 8, 10"})
+  void regionsRoundTowardZeroToEven(int x, int y, int w, int h, int rx, int ry, int rw, int rh) {
+    assertArrayEquals(new int[] {rx, ry, rw, rh},
+        new Region(x, y, w, h).roundedToEven().toArray());
   }
 }

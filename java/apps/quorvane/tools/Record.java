@@ -17,7 +17,7 @@ import quorvane.OverflowPolicy;
 import quorvane.SequenceOptions;
 import quorvane.Settings;
 import quorvane.StreamStats;
-import quorvane.demo.Launch;
+import quorvane.apps.Launch;
 import quorvane.io.TiffRecorder;
 
 /**

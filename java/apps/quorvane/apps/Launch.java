@@ -1,4 +1,4 @@
-package quorvane.demo;
+package quorvane.apps;
 
 import java.io.IOException;
 import java.lang.management.ManagementFactory;

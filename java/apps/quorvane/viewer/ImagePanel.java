@@ -24,6 +24,10 @@ final class ImagePanel extends JComponent {
   private static final long serialVersionUID = 1L;
 
   private transient BufferedImage image;
+  /** What is drawn: the frame, or the frame shrunk by the camera worker. */
+  private transient BufferedImage display;
+  /** The panel's size, for the worker thread. */
+  private volatile Dimension area;
   private transient Region selection;
   private transient Consumer<Region> selectionListener = r -> {};
   private Point dragStart;
@@ -63,12 +67,21 @@ final class ImagePanel extends JComponent {
     addMouseMotionListener(mouse);
   }
 
-  /** Shows a new frame; returns the one it replaces. */
-  BufferedImage show(BufferedImage next) {
+  /**
+   * Shows a new frame, drawing {@code shown} in its place (the frame itself, or the frame
+   * shrunk to the panel); returns the frame it replaces.
+   */
+  BufferedImage show(BufferedImage next, BufferedImage shown) {
     BufferedImage previous = image;
     image = next;
+    display = shown;
     repaint();
     return previous;
+  }
+
+  /** The size of the area frames are shown in; may be called from any thread. */
+  Dimension area() {
+    return area;
   }
 
   Region selection() {
@@ -88,11 +101,10 @@ final class ImagePanel extends JComponent {
   /** Where the image is drawn: centred, as large as fits, proportions kept. */
   private Rectangle imageBounds() {
     if (image == null) return null;
-    double scale = Math.min((double) getWidth() / image.getWidth(),
-        (double) getHeight() / image.getHeight());
-    int w = (int) Math.round(image.getWidth() * scale);
-    int h = (int) Math.round(image.getHeight() * scale);
-    return new Rectangle((getWidth() - w) / 2, (getHeight() - h) / 2, w, h);
+    Dimension size = AreaAverage.fit(image.getWidth(), image.getHeight(), getWidth(),
+        getHeight());
+    return new Rectangle((getWidth() - size.width) / 2, (getHeight() - size.height) / 2,
+        size.width, size.height);
   }
 
   /** A point of the panel in frame pixels, clamped into the frame; null with no frame. */
@@ -107,6 +119,7 @@ final class ImagePanel extends JComponent {
 
   @Override
   protected void paintComponent(Graphics graphics) {
+    area = new Dimension(getWidth(), getHeight());
     Graphics2D g = (Graphics2D) graphics.create();
     try {
       g.setColor(getBackground());
@@ -119,7 +132,9 @@ final class ImagePanel extends JComponent {
       }
       g.setRenderingHint(RenderingHints.KEY_INTERPOLATION,
           RenderingHints.VALUE_INTERPOLATION_BILINEAR);
-      g.drawImage(image, b.x, b.y, b.width, b.height, null);
+      // A frame larger than the panel comes shrunk by area averaging, so only a small
+      // rest of scaling (or an enlargement) is left to bilinear interpolation.
+      g.drawImage(display != null ? display : image, b.x, b.y, b.width, b.height, null);
       if (selection != null) {
         double sx = (double) b.width / image.getWidth();
         double sy = (double) b.height / image.getHeight();

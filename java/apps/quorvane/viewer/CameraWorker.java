@@ -1,5 +1,6 @@
 package quorvane.viewer;
 
+import java.awt.Dimension;
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferByte;
 import java.awt.image.DataBufferInt;
@@ -10,6 +11,7 @@ import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
+import java.util.function.Supplier;
 import javax.swing.SwingUtilities;
 import quorvane.Camera;
 import quorvane.CameraException;
@@ -51,16 +53,23 @@ final class CameraWorker {
     COLOR
   }
 
-  /** One frame for the screen: its image, the histogram of its pixels and the frame rate. */
+  /**
+   * One frame for the screen: its image, the image to draw (shrunk to the display area
+   * when the frame is larger, else the image itself), the histogram of its pixels and the
+   * frame rate.
+   */
   static final class Frame {
     final BufferedImage image;
+    final BufferedImage display;
     /** 256 bins per channel: one channel for grey, red, green and blue otherwise. */
     final int[][] histogram;
     final double framesPerSecond;
     final long number;
 
-    Frame(BufferedImage image, int[][] histogram, double framesPerSecond, long number) {
+    Frame(BufferedImage image, BufferedImage display, int[][] histogram, double framesPerSecond,
+        long number) {
       this.image = image;
+      this.display = display;
       this.histogram = histogram;
       this.framesPerSecond = framesPerSecond;
       this.number = number;
@@ -69,6 +78,7 @@ final class CameraWorker {
 
   private final Settings initialSettings;
   private final Listener listener;
+  private final Supplier<Dimension> displayArea;
   private final Thread thread;
   private final BlockingQueue<Runnable> tasks = new LinkedBlockingQueue<>();
   private final AtomicReference<Frame> pending = new AtomicReference<>();
@@ -79,9 +89,14 @@ final class CameraWorker {
   private Camera camera; // used on the worker thread only
   private long frameNumber;
 
-  CameraWorker(Settings initialSettings, Listener listener) {
+  /**
+   * @param displayArea the size of the area frames are shown in, asked for each frame;
+   *     read on the worker thread
+   */
+  CameraWorker(Settings initialSettings, Listener listener, Supplier<Dimension> displayArea) {
     this.initialSettings = initialSettings;
     this.listener = listener;
+    this.displayArea = displayArea;
     this.thread = new Thread(this::run, "camera");
   }
 
@@ -189,7 +204,18 @@ final class CameraWorker {
       camera.acquireRgb(image);
       histogram = rgbHistogram(((DataBufferInt) image.getRaster().getDataBuffer()).getData());
     }
-    return new Frame(image, histogram, framesPerSecond(System.nanoTime()), ++frameNumber);
+    return new Frame(image, forDisplay(image), histogram, framesPerSecond(System.nanoTime()),
+        ++frameNumber);
+  }
+
+  /** A frame larger than the display area, shrunk by area averaging; else the frame. */
+  private BufferedImage forDisplay(BufferedImage image) {
+    Dimension area = displayArea.get();
+    if (area == null || area.width < 1 || area.height < 1) return image;
+    Dimension size = AreaAverage.fit(image.getWidth(), image.getHeight(), area.width,
+        area.height);
+    if (size.width >= image.getWidth() || size.height >= image.getHeight()) return image;
+    return AreaAverage.shrink(image, size.width, size.height);
   }
 
   private BufferedImage freeImage(int type, int width, int height) {

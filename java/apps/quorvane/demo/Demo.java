@@ -3,28 +3,30 @@ package quorvane.demo;
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferByte;
 import java.awt.image.DataBufferInt;
-import java.awt.image.DataBufferUShort;
 import java.io.IOException;
 import java.io.PrintStream;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
-import javax.imageio.ImageIO;
 import quorvane.Camera;
 import quorvane.CameraException;
 import quorvane.ColorFactors;
 import quorvane.DisplayRange;
 import quorvane.Region;
 import quorvane.Settings;
+import quorvane.apps.CommandLine;
+import quorvane.apps.CommandLine.UsageException;
+import quorvane.apps.ImageFiles;
+import quorvane.apps.Launch;
 
 /**
  * The main job end to end on the camera: bring it up, set it up, take raw, 8-bit and
  * colour (or pseudo-colour) frames, set the display range automatically and, on a colour
  * camera, balance the colours over the scene's neutral grey patch. Every frame goes into
- * a PNG file with a one-line summary.
+ * a file with a one-line summary: raw frames as 16-bit greyscale TIFF holding the camera's
+ * values as they are, grey and colour frames as PNG.
  *
  * <p>Without {@code --color} and {@code --triggered} it runs the whole tour: a monochrome
  * camera in video mode, then a colour camera in triggered mode. A part that needs the
@@ -34,12 +36,13 @@ public final class Demo {
   private static final String USAGE = String.join("\n",
       "Usage: quorvane demo [options]",
       "Takes frames from the camera, sets the display range automatically and, on a colour",
-      "camera, balances the colours, writing every frame as PNG.",
+      "camera, balances the colours, writing every frame to a file: raw frames as 16-bit",
+      "greyscale TIFF with the camera's 12-bit values unchanged, the others as PNG.",
       "",
       "  --color       a colour camera (the simulator's QVSIM_COLOR=1)",
       "  --triggered   triggered mode, each frame triggered with RunCOCAsVIDEO",
       "  --frames N    frames of each kind to take, 1 to 1000 (default 1)",
-      "  --out DIR     folder for the PNG files (default build/demo)",
+      "  --out DIR     folder for the files (default build/demo)",
       "  --help        this text",
       "",
       "Without --color and --triggered: a monochrome camera in video mode, then a colour",
@@ -55,6 +58,9 @@ public final class Demo {
   /** Internal: runs exactly one part (for example "color-triggered"), as a relaunched JVM
    * is told to. */
   private static final String PART_OPTION = "--part";
+
+  /** What every error line starts with. */
+  private static final String NAME = "quorvane demo: ";
 
   private final PrintStream out;
   private final Path folder;
@@ -91,25 +97,26 @@ public final class Demo {
             triggered = true;
             break;
           case "--frames":
-            frames = parseFrames(value(args, ++i, "--frames"));
+            frames = CommandLine.number("--frames", CommandLine.value(args, ++i, "--frames"),
+                "a number", 1, 1000);
             break;
           case "--out":
-            folder = Path.of(value(args, ++i, "--out"));
+            folder = CommandLine.path("--out", CommandLine.value(args, ++i, "--out"),
+                "a folder name");
             break;
           case PART_OPTION:
-            part = value(args, ++i, PART_OPTION);
+            part = CommandLine.value(args, ++i, PART_OPTION);
             if (!part.matches("(mono|color)-(video|triggered)")) {
-              throw new IllegalArgumentException("unknown part " + part);
+              throw new UsageException("unknown part " + part);
             }
             break;
           default:
-            throw new IllegalArgumentException("unknown option " + args[i]);
+            throw new UsageException("unknown option " + args[i] + " (--help lists them)");
         }
       }
-    } catch (IllegalArgumentException e) {
-      err.println("quorvane demo: " + e.getMessage());
-      err.println(USAGE);
-      return 2;
+    } catch (UsageException e) {
+      err.println(NAME + e.getMessage());
+      return CommandLine.USAGE;
     }
 
     List<boolean[]> parts = new ArrayList<>();
@@ -121,9 +128,14 @@ public final class Demo {
     } else {
       parts.add(new boolean[] {color, triggered});
     }
+    folder = folder.toAbsolutePath().normalize();
     try {
-      folder = folder.toAbsolutePath().normalize();
-      Files.createDirectories(folder);
+      ImageFiles.checkFolder(folder);
+    } catch (IOException e) {
+      err.println(NAME + CommandLine.cannotWrite(folder, e));
+      return CommandLine.FAILURE;
+    }
+    try {
       if (!Launch.relaunched()) out.println("Frames go to " + folder);
       Demo demo = new Demo(out, folder, frames);
       for (boolean[] p : parts) {
@@ -131,12 +143,17 @@ public final class Demo {
         if (status != 0) return status;
       }
       return 0;
+    } catch (CameraException e) {
+      out.flush();
+      err.println(NAME + e.getMessage());
+      return CommandLine.FAILURE;
     } catch (IOException e) {
-      err.println("quorvane demo: " + e);
-      return 1;
+      out.flush();
+      err.println(NAME + e.getMessage());
+      return CommandLine.FAILURE;
     } catch (InterruptedException e) {
       Thread.currentThread().interrupt();
-      return 1;
+      return CommandLine.FAILURE;
     }
   }
 
@@ -144,23 +161,9 @@ public final class Demo {
     return (color ? "color" : "mono") + "-" + (triggered ? "triggered" : "video");
   }
 
-  private static String value(String[] args, int i, String option) {
-    if (i >= args.length) throw new IllegalArgumentException(option + " needs a value");
-    return args[i];
-  }
-
-  private static int parseFrames(String text) {
-    try {
-      int n = Integer.parseInt(text);
-      if (n >= 1 && n <= 1000) return n;
-    } catch (NumberFormatException e) {
-      // reported below
-    }
-    throw new IllegalArgumentException("--frames takes a number from 1 to 1000, not " + text);
-  }
-
   /** One camera in one mode, here or, for the other kind of simulated camera, in a new JVM. */
-  private int runPart(boolean color, boolean triggered) throws IOException, InterruptedException {
+  private int runPart(boolean color, boolean triggered)
+      throws CameraException, IOException, InterruptedException {
     if (color != Launch.simulatesColor() && !Launch.relaunched()) {
       out.flush();
       List<String> args = new ArrayList<>(Arrays.asList(PART_OPTION, partName(color, triggered),
@@ -202,9 +205,6 @@ public final class Demo {
 
       if (camera.isColor()) whiteBalance(camera, name);
       return 0;
-    } catch (CameraException e) {
-      out.println("failed: " + e.getMessage());
-      return 1;
     }
   }
 
@@ -244,14 +244,13 @@ public final class Demo {
       min = Math.min(min, v);
       max = Math.max(max, v);
     }
-    // 12-bit values shown over the whole 16-bit range of the PNG.
-    BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_USHORT_GRAY);
-    short[] pixels = ((DataBufferUShort) image.getRaster().getDataBuffer()).getData();
-    for (int i = 0; i < pixels.length; i++) {
-      pixels[i] = (short) (Math.min(frame[i] & 0xFFFF, 4095) << 4);
+    Path path = folder.resolve(file + ".tif");
+    try {
+      ImageFiles.writeRawTiff(frame, w, h, path);
+    } catch (IOException e) {
+      throw new IOException(CommandLine.cannotWrite(path, e), e);
     }
-    write(image, file);
-    summary(file, w, h, "raw", min, max, (double) sum / frame.length, ms, "");
+    summary(file + ".tif", w, h, "raw", min, max, (double) sum / frame.length, ms, "");
   }
 
   private void gray(Camera camera, String file) throws CameraException, IOException {
@@ -270,7 +269,7 @@ public final class Demo {
       max = Math.max(max, v);
     }
     write(image, file);
-    summary(file, image.getWidth(), image.getHeight(), "8-bit", min, max,
+    summary(file + ".png", image.getWidth(), image.getHeight(), "8-bit", min, max,
         (double) sum / pixels.length, ms, "");
   }
 
@@ -298,7 +297,7 @@ public final class Demo {
         sums[1] / n, sums[2] / n);
     if (patch != null) extra += "  grey patch R/G/B " + patchMeans(image, patch);
     write(image, file);
-    summary(file, image.getWidth(), image.getHeight(), "RGB", min, max,
+    summary(file + ".png", image.getWidth(), image.getHeight(), "RGB", min, max,
         (sums[0] + sums[1] + sums[2]) / (3 * n), ms, extra);
     return image;
   }
@@ -322,15 +321,17 @@ public final class Demo {
 
   private void write(BufferedImage image, String file) throws IOException {
     Path path = folder.resolve(file + ".png");
-    if (!ImageIO.write(image, "png", path.toFile())) {
-      throw new IOException("no PNG writer for " + path);
+    try {
+      ImageFiles.writePng(image, path);
+    } catch (IOException e) {
+      throw new IOException(CommandLine.cannotWrite(path, e), e);
     }
   }
 
   private void summary(String file, int w, int h, String kind, int min, int max, double mean,
       long ms, String extra) {
     out.println(String.format(Locale.ROOT, "  %-46s %4d x %-4d %-5s min %4d  max %4d  mean %7.1f"
-        + "  %5d ms%s", file + ".png", w, h, kind, min, max, mean, ms, extra));
+        + "  %5d ms%s", file, w, h, kind, min, max, mean, ms, extra));
   }
 
   private static long millis(long start) {

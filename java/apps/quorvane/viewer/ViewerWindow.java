@@ -3,27 +3,21 @@ package quorvane.viewer;
 import java.awt.BorderLayout;
 import java.awt.Dimension;
 import java.awt.Font;
-import java.awt.Graphics2D;
-import java.awt.GraphicsEnvironment;
 import java.awt.GridBagConstraints;
 import java.awt.GridBagLayout;
 import java.awt.Insets;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
-import java.io.File;
-import java.io.IOException;
 import java.lang.reflect.InvocationTargetException;
 import java.util.Arrays;
 import java.util.Locale;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Supplier;
-import javax.imageio.ImageIO;
 import javax.swing.BorderFactory;
 import javax.swing.ButtonGroup;
 import javax.swing.JButton;
 import javax.swing.JCheckBox;
-import javax.swing.JComponent;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
@@ -36,42 +30,24 @@ import quorvane.ColorFactors;
 import quorvane.DisplayRange;
 import quorvane.Region;
 import quorvane.Settings;
-import quorvane.demo.Launch;
 
 /**
- * The live viewer: a window showing the camera in video mode, with a display-range
- * control, an "Auto range" button, a "White balance" button for a region dragged over
- * the image, a grey / pseudo-colour / colour switch, a histogram of the last frame and
- * the frame rate.
+ * The live viewer's window: the camera in video mode, with a display-range control, an
+ * "Auto range" button, a "White balance" button for a region dragged over the image, a
+ * grey / pseudo-colour / colour switch, a histogram of the last frame and the frame rate.
  *
  * <p>All camera calls run on one worker thread ({@link CameraWorker}); the event thread
  * only submits tasks to it and shows what it hands back. This is the pattern to copy into
  * an application: the camera calls block, for 1200 ms and more in a set-up.
  *
- * <p>Besides the window, the class offers the few methods that the command-line options
- * {@code --auto-range}, {@code --white-balance} and {@code --screenshot} and the tests
- * use to drive it as a user would.
+ * <p>Besides the controls, the window offers the few methods a driver needs to use it as
+ * a user would (press a button, select a region, read the status line), and reports its
+ * progress to {@link #progress()}. {@link ViewerScript} is such a driver.
  */
-public final class Viewer {
-  private static final String USAGE = String.join("\n",
-      "Usage: quorvane viewer [options]",
-      "Shows the camera live in video mode.",
-      "",
-      "  --color              a colour camera (the simulator's QVSIM_COLOR=1)",
-      "  --exposure MS        exposure in milliseconds (default 20)",
-      "  --region X,Y,W,H     select a region of the frame at the start",
-      "  --auto-range         press Auto range over the whole frame once frames come",
-      "  --white-balance      then press White balance over the region (needs --region)",
-      "  --screenshot FILE    write the window to a PNG file after a few frames, then quit",
-      "  --help               this text",
-      "",
-      "Drag over the image to select a region; a click clears it.");
-
+public final class ViewerWindow {
   private static final int MAX_RAW = 4095;
-  /** Frames shown before scripted presses, and again before a screenshot. */
-  private static final int SETTLE_FRAMES = 5;
-  /** Longest wait for frames or results in scripted use; only a hang takes that long. */
-  private static final long SCRIPT_TIMEOUT_MS = 120_000;
+  /** Longest wait for the worker to end when closing; only a hang takes that long. */
+  private static final long CLOSE_TIMEOUT_MS = 120_000;
 
   private final JFrame window = new JFrame("Quorvane viewer");
   private final ImagePanel imagePanel = new ImagePanel();
@@ -89,29 +65,24 @@ public final class Viewer {
   private final JLabel rate = new JLabel(" ");
   private final JLabel status = new JLabel("Starting the camera...");
   private final CameraWorker worker;
+  private final ViewerProgress progress = new ViewerProgress();
 
   // Event thread only.
   private boolean started;
   private boolean colorCamera;
   private boolean settingSliders;
 
-  // Progress that scripted use waits for; guarded by this.
-  private int framesShown;
-  private int actionsDone;
-  private boolean stopped;
-  private String lastError;
-
-  private Viewer(Settings settings) {
-    worker = new CameraWorker(settings, new Events());
+  private ViewerWindow(Settings settings) {
+    worker = new CameraWorker(settings, new Events(), imagePanel::area);
   }
 
   /**
    * Opens the window and starts the camera on its worker thread. Call from any thread
    * but the event thread.
    */
-  public static Viewer start(int exposureMs) {
+  public static ViewerWindow start(int exposureMs) {
     Settings settings = Settings.builder().exposureMs(exposureMs).triggered(false).build();
-    Viewer viewer = new Viewer(settings);
+    ViewerWindow viewer = new ViewerWindow(settings);
     onEventThread(() -> {
       viewer.build();
       return null;
@@ -253,7 +224,7 @@ public final class Viewer {
       return camera.settings().displayRange();
     }, range -> {
       status.setText("Display range " + range.min() + ".." + range.max());
-      actionDone();
+      progress.actionDone();
     });
   }
 
@@ -266,7 +237,7 @@ public final class Viewer {
           setSliders(range);
           status.setText("Auto range " + (region != null ? "over the region" : "over the frame")
               + ": " + range.min() + ".." + range.max());
-          actionDone();
+          progress.actionDone();
         });
   }
 
@@ -276,7 +247,7 @@ public final class Viewer {
     status.setText("White balance...");
     worker.submit("White balance", camera -> camera.whiteBalance(region), factors -> {
       status.setText(factorsText(factors));
-      actionDone();
+      progress.actionDone();
     });
   }
 
@@ -300,82 +271,49 @@ public final class Viewer {
 
     @Override
     public void frame(CameraWorker.Frame frame) {
-      worker.recycle(imagePanel.show(frame.image));
+      worker.recycle(imagePanel.show(frame.image, frame.display));
       histogramPanel.show(frame.histogram);
       rate.setText(String.format(Locale.ROOT, "%.1f frames/s, frame %d", frame.framesPerSecond,
           frame.number));
-      synchronized (Viewer.this) {
-        framesShown++;
-        Viewer.this.notifyAll();
-      }
+      progress.frameShown();
     }
 
     @Override
     public void failed(String what, Exception e, boolean task) {
       String text = e instanceof CameraException ? e.getMessage() : e.toString();
       status.setText(what + ": " + text);
-      synchronized (Viewer.this) {
-        lastError = what + ": " + text;
-        if (task) actionsDone++;
-        Viewer.this.notifyAll();
-      }
+      progress.failed(what + ": " + text, task);
     }
 
     @Override
     public void stopped() {
       started = false;
       enableControls();
-      synchronized (Viewer.this) {
-        stopped = true;
-        Viewer.this.notifyAll();
-      }
+      progress.stopped();
     }
-  }
-
-  private synchronized void actionDone() {
-    actionsDone++;
-    notifyAll();
   }
 
   // ---- driving it as a user would ---------------------------------------------------
 
-  /** Frames shown so far. */
-  public synchronized int framesShown() {
-    return framesShown;
-  }
-
-  /** Presses and results so far (each press of a button or slider gives one). */
-  public synchronized int actionsDone() {
-    return actionsDone;
-  }
-
-  /** The last failure shown in the status line, or null. */
-  public synchronized String lastError() {
-    return lastError;
+  /** What the window has shown and answered so far. */
+  public ViewerProgress progress() {
+    return progress;
   }
 
   /**
-   * Waits until {@code frames} frames have been shown in all; false when the camera
-   * stopped or {@code timeoutMs} passed first.
+   * Runs {@code action} on the event thread when the user closes the window; the window
+   * then stays open until {@link #close()}.
    */
-  public boolean awaitFrames(int frames, long timeoutMs) throws InterruptedException {
-    return await(() -> framesShown >= frames, timeoutMs);
-  }
-
-  /** Waits until {@code actions} results have come in all, as {@link #awaitFrames}. */
-  public boolean awaitActions(int actions, long timeoutMs) throws InterruptedException {
-    return await(() -> actionsDone >= actions, timeoutMs);
-  }
-
-  private synchronized boolean await(Supplier<Boolean> done, long timeoutMs)
-      throws InterruptedException {
-    long end = System.nanoTime() + timeoutMs * 1_000_000L;
-    while (!done.get()) {
-      long left = (end - System.nanoTime()) / 1_000_000L;
-      if (stopped || left <= 0) return false;
-      wait(left);
-    }
-    return true;
+  public void onCloseRequest(Runnable action) {
+    onEventThread(() -> {
+      window.addWindowListener(new WindowAdapter() {
+        @Override
+        public void windowClosing(WindowEvent e) {
+          action.run();
+        }
+      });
+      return null;
+    });
   }
 
   /** Selects a region of the frame, as a drag would. */
@@ -386,20 +324,28 @@ public final class Viewer {
     });
   }
 
-  /** Clicks "Auto range". */
-  public void pressAutoRange() {
-    onEventThread(() -> {
-      autoRange.doClick();
-      return null;
-    });
+  /** Clicks "Auto range"; false, and nothing done, while the button is disabled. */
+  public boolean pressAutoRange() {
+    return onEventThread(() -> press(autoRange));
   }
 
-  /** Clicks "White balance" (enabled on a colour camera with a region selected). */
-  public void pressWhiteBalance() {
-    onEventThread(() -> {
-      whiteBalance.doClick();
-      return null;
-    });
+  /**
+   * Clicks "White balance", enabled on a colour camera with a region selected; false, and
+   * nothing done, while it is disabled.
+   */
+  public boolean pressWhiteBalance() {
+    return onEventThread(() -> press(whiteBalance));
+  }
+
+  /** True for a colour camera, once the camera is up. */
+  public boolean colorCamera() {
+    return onEventThread(() -> colorCamera);
+  }
+
+  private static boolean press(JButton button) {
+    if (!button.isEnabled()) return false;
+    button.doClick();
+    return true;
   }
 
   /** The display range the sliders show. */
@@ -414,18 +360,7 @@ public final class Viewer {
 
   /** The window's contents as an image, drawn as they are on screen. */
   public BufferedImage screenshot() {
-    return onEventThread(() -> {
-      JComponent root = window.getRootPane();
-      BufferedImage image = new BufferedImage(Math.max(1, root.getWidth()),
-          Math.max(1, root.getHeight()), BufferedImage.TYPE_INT_RGB);
-      Graphics2D g = image.createGraphics();
-      try {
-        root.paint(g);
-      } finally {
-        g.dispose();
-      }
-      return image;
-    });
+    return onEventThread(() -> Screenshot.paint(window.getRootPane()));
   }
 
   /**
@@ -438,8 +373,9 @@ public final class Viewer {
       window.dispose();
       return;
     }
-    // The frame under way finishes first; an acquisition can wait 30 s at worst.
-    worker.join(SCRIPT_TIMEOUT_MS);
+    // The frame under way finishes first, unless it hangs: the window closes after
+    // CLOSE_TIMEOUT_MS in any case.
+    worker.join(CLOSE_TIMEOUT_MS);
     onEventThread(() -> {
       window.dispose();
       return null;
@@ -461,153 +397,5 @@ public final class Viewer {
       throw new IllegalStateException(cause);
     }
     return result.get();
-  }
-
-  // ---- command line -----------------------------------------------------------------
-
-  public static void main(String[] args) throws Exception {
-    int status = run(args);
-    // Interactive, the window's threads keep the JVM alive until it is closed.
-    if (status != KEEP_RUNNING) System.exit(status);
-  }
-
-  private static final int KEEP_RUNNING = -1;
-
-  private static int run(String[] args) throws Exception {
-    boolean color = false;
-    int exposure = 20;
-    Region region = null;
-    boolean pressWhiteBalance = false;
-    boolean pressAutoRange = false;
-    File screenshot = null;
-    try {
-      for (int i = 0; i < args.length; i++) {
-        switch (args[i]) {
-          case "--help":
-          case "-h":
-            System.out.println(USAGE);
-            return 0;
-          case "--color":
-            color = true;
-            break;
-          case "--exposure":
-            exposure = Integer.parseInt(value(args, ++i, "--exposure"));
-            break;
-          case "--region":
-            region = parseRegion(value(args, ++i, "--region"));
-            break;
-          case "--white-balance":
-            pressWhiteBalance = true;
-            break;
-          case "--auto-range":
-            pressAutoRange = true;
-            break;
-          case "--screenshot":
-            screenshot = new File(value(args, ++i, "--screenshot"));
-            break;
-          default:
-            throw new IllegalArgumentException("unknown option " + args[i]);
-        }
-      }
-      if (pressWhiteBalance && region == null) {
-        throw new IllegalArgumentException("--white-balance needs --region");
-      }
-    } catch (IllegalArgumentException e) {
-      System.err.println("quorvane viewer: " + e.getMessage());
-      System.err.println(USAGE);
-      return 2;
-    }
-    if (color && !Launch.simulatesColor() && !Launch.relaunched()) {
-      return Launch.run(Viewer.class, true, Arrays.asList(args));
-    }
-    if (GraphicsEnvironment.isHeadless()) {
-      System.err.println("quorvane viewer: no display; set DISPLAY, or run it under xvfb-run");
-      return 1;
-    }
-
-    Viewer viewer = start(exposure);
-    boolean scripted = region != null || pressWhiteBalance || pressAutoRange || screenshot != null;
-    if (!scripted) {
-      SwingUtilities.invokeLater(() -> viewer.window.addWindowListener(new WindowAdapter() {
-        @Override
-        public void windowClosing(WindowEvent e) {
-          new Thread(() -> {
-            try {
-              viewer.close();
-            } catch (InterruptedException ignored) {
-              Thread.currentThread().interrupt();
-            }
-            System.exit(0);
-          }, "closing").start();
-        }
-      }));
-      return KEEP_RUNNING;
-    }
-
-    // Scripted: act once frames come, as a user would, then take the screenshot.
-    int status = 0;
-    try {
-      status = script(viewer, region, pressWhiteBalance, pressAutoRange, screenshot);
-    } finally {
-      viewer.close();
-    }
-    return status;
-  }
-
-  private static int script(Viewer viewer, Region region, boolean pressWhiteBalance,
-      boolean pressAutoRange, File screenshot) throws InterruptedException, IOException {
-    if (!viewer.awaitFrames(SETTLE_FRAMES, SCRIPT_TIMEOUT_MS)) {
-      return fail(viewer, "no frames came");
-    }
-    // Auto range first, over the whole frame, before any region is selected.
-    if (pressAutoRange) {
-      int before = viewer.actionsDone();
-      viewer.pressAutoRange();
-      if (!viewer.awaitActions(before + 1, SCRIPT_TIMEOUT_MS)) {
-        return fail(viewer, "Auto range gave no result");
-      }
-      System.out.println(viewer.statusText());
-    }
-    if (region != null) viewer.selectRegion(region);
-    if (pressWhiteBalance) {
-      int before = viewer.actionsDone();
-      viewer.pressWhiteBalance();
-      if (!viewer.awaitActions(before + 1, SCRIPT_TIMEOUT_MS)) {
-        return fail(viewer, "White balance gave no result");
-      }
-      System.out.println(viewer.statusText());
-    }
-    int shown = viewer.framesShown();
-    if (!viewer.awaitFrames(shown + SETTLE_FRAMES, SCRIPT_TIMEOUT_MS)) {
-      return fail(viewer, "frames stopped");
-    }
-    if (screenshot != null) {
-      File parent = screenshot.getAbsoluteFile().getParentFile();
-      if (parent != null && !parent.isDirectory() && !parent.mkdirs()) {
-        throw new IOException("cannot make " + parent);
-      }
-      ImageIO.write(viewer.screenshot(), "png", screenshot);
-      System.out.println("Screenshot written to " + screenshot.getAbsolutePath());
-    }
-    return viewer.lastError() == null ? 0 : fail(viewer, viewer.lastError());
-  }
-
-  private static int fail(Viewer viewer, String what) {
-    System.err.println("quorvane viewer: " + what
-        + (viewer.lastError() != null ? " (" + viewer.lastError() + ")" : ""));
-    return 1;
-  }
-
-  private static String value(String[] args, int i, String option) {
-    if (i >= args.length) throw new IllegalArgumentException(option + " needs a value");
-    return args[i];
-  }
-
-  private static Region parseRegion(String text) {
-    String[] parts = text.split(",");
-    if (parts.length != 4) throw new IllegalArgumentException("--region takes X,Y,W,H");
-    int[] v = new int[4];
-    for (int i = 0; i < 4; i++) v[i] = Integer.parseInt(parts[i].trim());
-    return new Region(v[0], v[1], v[2], v[3]);
   }
 }
