@@ -64,7 +64,7 @@ int acquireFrame() {
   driver.TRIGGER_CAMERA(record.board);
 
   int statusWord = 0;
-  for (int timedOut = 0;;) {
+  for (int timedOutMs = 0;;) {
     const platform::WaitResult waited = platform::waitForEvent(record.pictureEvent, waitMs);
     lastStatus =
         driver.GETBUFFER_STATUS(record.board, record.bufferNumber, 0, &statusWord, kStatusBytes);
@@ -82,7 +82,9 @@ int acquireFrame() {
     }
     // The test uses the word read above, from before any re-queueing.
     if (frameComplete(statusWord)) break;
-    if (++timedOut >= kMaxTimedOutWaits) break;
+    // Every wait that gets here timed out: a signalled or failed one has left the loop.
+    timedOutMs += waitMs;
+    if (timedOutMs >= kMaxTimedOutWaitMs) break;
   }
   return frameComplete(statusWord) ? kStatusOk : giveUp(record);
 }

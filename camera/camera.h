@@ -26,8 +26,13 @@ std::array<int, 4> initCamera();
 // both libraries. Returns CLOSEBOARD's result, or kStatusNotLoaded when nothing is loaded.
 int releaseCamera();
 
-// The most consecutive timed-out waits one acquisition makes before it gives up.
-inline constexpr int kMaxTimedOutWaits = 15;
+// How long one acquisition keeps waiting through consecutive timed-out waits before it
+// gives up, in milliseconds: 30 minutes. In video mode the next complete frame can take
+// two exposures, so this serves exposures of 10 minutes and more in either mode, and
+// still ends an acquisition on a driver that never completes the frame. Counted as the
+// sum of the time-outs of the waits that timed out, each of which waited at least that
+// long, so no clock is read.
+inline constexpr int kMaxTimedOutWaitMs = 30 * 60 * 1000;
 // Wait per attempt, in milliseconds.
 inline constexpr int kVideoWaitMs = 2000;
 inline constexpr int kTriggeredWaitMs = 5000;
@@ -48,6 +53,10 @@ inline constexpr int kSetUpPauseMs = 1200;
 
 // SETMODE's mode word: bit 0 set for triggered mode, the camera mode from bit 4 up.
 int modeWord(int mode, int videoMode);
+// True when the camera mode fits bits 4 to 31 of the mode word: 0 (standing for mode 3)
+// to 0x0FFFFFFF. A larger or negative mode would lose its top bits in the shift and
+// reach the driver as another mode (0x10000001 as mode 1).
+bool modeFitsWord(int mode);
 
 int setUpCamera(const std::int32_t *settings, std::size_t count);
 int runCocAsVideo();

@@ -27,6 +27,7 @@ enum SettingsIndex : std::size_t {
 };
 
 constexpr int kDefaultMode = 3;
+constexpr int kLargestMode = 0x0FFFFFFF;  // the most bits 4 to 31 hold
 constexpr int kBitsPerPixel = 12;
 
 }  // namespace
@@ -36,9 +37,12 @@ int modeWord(int mode, int videoMode) {
   return static_cast<int>((cameraMode << 4) | (videoMode == 0 ? 1u : 0u));
 }
 
+bool modeFitsWord(int mode) { return mode >= 0 && mode <= kLargestMode; }
+
 int setUpCamera(const std::int32_t *settings, std::size_t count) {
   if (!driverLoaded()) return kStatusNotLoaded;
   if (settings == nullptr || count < kSettingsCount) return kStatusBadSettings;
+  if (!modeFitsWord(settings[kMode])) return kStatusBadSettings;
   CameraRecord &record = camera();
 
   const int videoMode = settings[kVideoMode];

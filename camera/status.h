@@ -9,7 +9,8 @@ inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFrameIncomplete = -54;
 // A vendor library failed to load, or a call needs one that is not loaded.
 inline constexpr int kStatusNotLoaded = -56;
-// The settings array is null or shorter than the 14 elements SetUpCamera needs.
+// The settings array is null or shorter than the 14 elements SetUpCamera needs, or its
+// camera mode does not fit the mode word.
 inline constexpr int kStatusBadSettings = -57;
 // A vendor library lacks a required entry point.
 inline constexpr int kStatusMissingEntryPoint = 1;

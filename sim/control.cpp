@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -24,18 +25,24 @@ struct Setting {
   const char *key;
   const char *env;
   int fallback;
+  int min;  // the range INITBOARD accepts
+  int max;
 };
 
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
 constexpr Setting kSettings[] = {
-    {"width", "QVSIM_WIDTH", 1392},
-    {"height", "QVSIM_HEIGHT", 1040},
-    {"color", "QVSIM_COLOR", 0},
-    {"pattern", "QVSIM_PATTERN", 0},
-    {"exposure_ms", "QVSIM_EXPOSURE_MS", 20},
-    {"fast", "QVSIM_FAST", 0},
-    {"invalid_event", "QVSIM_INVALID_EVENT", 0},
-    {"oversize", "QVSIM_OVERSIZE", 0},
-    {"seed", "QVSIM_SEED", 1},
+    {"width", "QVSIM_WIDTH", 1392, 1, kQvSimMaxSensorSide},
+    {"height", "QVSIM_HEIGHT", 1040, 1, kQvSimMaxSensorSide},
+    {"color", "QVSIM_COLOR", 0, 0, 1},
+    {"pattern", "QVSIM_PATTERN", 0, 0, 1},
+    {"exposure_ms", "QVSIM_EXPOSURE_MS", 20, 0, kQvSimMaxExposureMs},
+    {"fast", "QVSIM_FAST", 0, 0, 1},
+    {"invalid_event", "QVSIM_INVALID_EVENT", 0, 0, 1},
+    {"oversize", "QVSIM_OVERSIZE", 0, 0, kQvSimMaxSensorSide},
+    {"seed", "QVSIM_SEED", 1, kIntMin, kIntMax},
+    {"stamp", "QVSIM_STAMP", 0, 0, 1},
 };
 constexpr int kSettingCount = static_cast<int>(sizeof kSettings / sizeof kSettings[0]);
 
@@ -47,21 +54,27 @@ int settingIndex(const char *key) {
   return -1;
 }
 
-// A decimal integer with optional surrounding blanks; anything else, or a value out of
-// int's range, gives the fallback.
-int parseEnv(const char *env, int fallback) {
-  const char *text = std::getenv(env);
-  if (text == nullptr) return fallback;
+// A decimal integer in int's range, with optional surrounding blanks. False for
+// anything else: empty text, other characters before or after it, or a number out of
+// int's range.
+bool parseInt(const char *text, int &value) {
   errno = 0;
   char *end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE) return fallback;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE) return false;
   while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-  if (*end != '\0') return fallback;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-    return fallback;
-  return static_cast<int>(value);
+  if (*end != '\0') return false;
+  if (parsed < kIntMin || parsed > kIntMax) return false;
+  value = static_cast<int>(parsed);
+  return true;
 }
+
+// Where a setting's value came from, so that a bad one can be named as the user gave it.
+struct Origin {
+  bool fromEnv = false;
+  bool parsed = true;  // false: the environment's text is not a whole number
+  char text[64] = {};  // the environment's text, cut to fit
+};
 
 struct Fault {
   int status;
@@ -74,6 +87,7 @@ struct State {
 
   bool settingsLoaded = false;
   int settings[kSettingCount] = {};
+  Origin origins[kSettingCount] = {};
 
   std::unordered_map<std::string, Fault> faults;
 
@@ -93,8 +107,17 @@ struct State {
   unsigned frameNumber = kQvSimFirstFrameNumber;
 
   void loadSettings() {
-    for (int i = 0; i < kSettingCount; ++i)
-      settings[i] = parseEnv(kSettings[i].env, kSettings[i].fallback);
+    for (int i = 0; i < kSettingCount; ++i) {
+      origins[i] = Origin{};
+      settings[i] = kSettings[i].fallback;
+      const char *text = std::getenv(kSettings[i].env);
+      if (text == nullptr) continue;
+      origins[i].fromEnv = true;
+      std::snprintf(origins[i].text, sizeof origins[i].text, "%s", text);
+      int value = 0;
+      origins[i].parsed = parseInt(text, value);
+      if (origins[i].parsed) settings[i] = value;
+    }
     settingsLoaded = true;
   }
   void ensureSettings() {
@@ -120,7 +143,9 @@ void qvsim_set_int(const char *key, int value) {
   std::lock_guard lock(s.mutex);
   s.ensureSettings();
   const int index = settingIndex(key);
-  if (index >= 0) s.settings[index] = value;
+  if (index < 0) return;
+  s.settings[index] = value;
+  s.origins[index] = Origin{};
 }
 
 int qvsim_get_int(const char *key) {
@@ -129,6 +154,30 @@ int qvsim_get_int(const char *key) {
   s.ensureSettings();
   const int index = settingIndex(key);
   return index >= 0 ? s.settings[index] : 0;
+}
+
+int qvsim_check_settings(void) {
+  State &s = state();
+  std::lock_guard lock(s.mutex);
+  s.ensureSettings();
+  int bad = 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const Setting &setting = kSettings[i];
+    const Origin &origin = s.origins[i];
+    const int value = s.settings[i];
+    if (origin.parsed && value >= setting.min && value <= setting.max) continue;
+    ++bad;
+    if (origin.fromEnv) {
+      std::fprintf(stderr, "qvsim: %s=%s is not a whole number from %d to %d\n", setting.env,
+                   origin.text, setting.min, setting.max);
+    } else {
+      std::fprintf(stderr,
+                   "qvsim: setting %s=%d (from qvsim_set_int) is not a whole number from %d to "
+                   "%d\n",
+                   setting.key, value, setting.min, setting.max);
+    }
+  }
+  return bad;
 }
 
 int qvsim_pattern_value(int x, int y, int width, int frame) {

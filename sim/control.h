@@ -13,17 +13,43 @@ extern "C" {
 // ---- Settings --------------------------------------------------------------------
 // Integer settings by key. Each starts from its environment variable (QVSIM_<KEY> in
 // upper case, e.g. QVSIM_WIDTH) or its default, and is read by the simulator when the
-// board is opened (INITBOARD) unless noted. Keys:
-//   "width", "height"   full sensor size in pixels (default 1392 x 1040)
+// board is opened (INITBOARD) unless noted. Keys, with the values INITBOARD accepts:
+//   "width", "height"   full sensor size in pixels, 1..8192 (default 1392 x 1040)
 //   "color"             1 for a colour (RGGB Bayer) sensor, 0 for monochrome (default 0)
 //   "pattern"           1: every pixel is predictable, see qvsim_pattern_value (default 0)
-//   "exposure_ms"       default exposure when SETMODE gives none
+//   "exposure_ms"       default exposure when SETMODE gives none, 0..3600000 (default 20)
 //   "fast"              1: completing a frame only marks and signals it; the buffer's
-//                       pixels are left as they are (for benchmarks)
+//                       pixels are left as they are (for benchmarks) (default 0)
 //   "invalid_event"     1: SETBUFFER_EVENT hands out a handle that no wait accepts
-//   "oversize"          N > 0: GETSIZES reports an image N pixels wider than the buffer
-//   "seed"              noise seed
-// Unknown keys are ignored by set and read as 0 by get.
+//   "oversize"          0..8192; N > 0: GETSIZES reports an image N pixels wider than
+//                       the buffer (default 0)
+//   "seed"              noise seed, any int (default 1)
+//   "stamp"             1: every frame written carries the camera's frame counter in its
+//                       first three words, see below (default 0)
+// "color", "pattern", "fast", "invalid_event" and "stamp" take only 0 or 1. An
+// environment variable must hold a whole decimal number (blanks around it allowed).
+// When a setting is out of range, or its variable holds anything else (empty, "abc",
+// "12abc", "0x10", beyond int), INITBOARD fails with 0x8044100C and writes one line per
+// such setting to standard error, naming it, e.g.
+//   qvsim: QVSIM_WIDTH=abc is not a whole number from 1 to 8192
+// qvsim_get_int then still reads the default for a variable that did not parse.
+//
+// Frame stamp ("stamp" 1): the board counts every frame its sensor completes, whether a
+// buffer was queued for it or not (in video mode also the frames that pass while no
+// buffer is queued, or while the caller is slow to queue the next one; in triggered mode
+// every accepted trigger's frame), in a 32-bit counter that starts at 0xFFFFFFF0 when the
+// board is opened and wraps to 0 after 0xFFFFFFFF. Each frame written into a buffer
+// carries the count of the frame it is in its first three 16-bit words (pixels 0, 1
+// and 2 of row 0, row-major), 12 bits a word:
+//   word0 = counter bits 0-11, word1 = bits 12-23, word2 = bits 24-31
+//   counter = (w0 & 0xFFF) | (w1 & 0xFFF) << 12 | (w2 & 0xFF) << 24
+// Consecutive frames a caller receives differ by 1 when none was lost; a larger step is
+// the number of frames the camera completed in between that nobody took. The stamp is
+// written in every mode, also in "fast" mode (which otherwise leaves the pixels alone)
+// and in "pattern" mode (the three words then replace the pattern's values), and in
+// frames a script writes (each counts as one frame). Words beyond the size given to
+// ADD_BUFFER_TO_LIST, or beyond the image, are not written. With exposure 0 in video
+// mode frames exist only as buffers are queued, so there are no gaps to see.
 QV_VENDOR_EXPORT void qvsim_set_int(const char *key, int value);
 QV_VENDOR_EXPORT int qvsim_get_int(const char *key);
 

@@ -35,6 +35,13 @@ QV_VENDOR_EXPORT int qvsim_script_index(void);
 // repeated last step has the same index.
 QV_VENDOR_EXPORT unsigned qvsim_script_serial(void);
 
+// Checks every setting against the range INITBOARD accepts (see control.h). Writes one
+// line to standard error for each setting out of range or whose environment variable is
+// not a whole number, naming the variable as the user gave it, for example
+//   qvsim: QVSIM_WIDTH=abc is not a whole number from 1 to 8192
+// and returns how many there were; 0 when every setting is good.
+QV_VENDOR_EXPORT int qvsim_check_settings(void);
+
 // Hands out frame numbers: the first call after loading or qvsim_reset returns
 // kQvSimFirstFrameNumber, each call one more, wrapping from 0xFFFFFFFF to 0. The start
 // lies just below the wrap so that counter faults show within the first frames.
@@ -50,5 +57,10 @@ QV_VENDOR_EXPORT unsigned qvsim_next_frame_number(void);
 // 0..4095. `width` does not enter the value.
 
 inline constexpr unsigned kQvSimFirstFrameNumber = 0xFFFFFFF0u;
+// Largest sensor side ("width", "height") and longest exposure (setting "exposure_ms",
+// SETMODE's exposure) the simulated driver takes: an hour, so that long exposures of
+// many minutes can be tried.
+inline constexpr int kQvSimMaxSensorSide = 8192;
+inline constexpr int kQvSimMaxExposureMs = 3600000;
 // Entries the journal keeps; when full, each new entry drops the oldest.
 inline constexpr int kQvSimJournalCapacity = 65536;

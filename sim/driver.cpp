@@ -19,8 +19,11 @@
 //   0x8044100A  out of resources: all buffers in use, or memory, an event or the
 //               worker thread could not be had
 //   0x8044100B  GETBUFFER_STATUS was asked for a status other than 4 bytes
-//   0x8044100C  a qvsim setting read at INITBOARD is out of range (width and height
-//               1..8192, exposure_ms 0..60000)
+//   0x8044100C  a qvsim setting read at INITBOARD is out of range, or its environment
+//               variable is not a whole number (ranges in sim/control.h: width and
+//               height 1..8192, exposure_ms 0..3600000, oversize 0..8192, color,
+//               pattern, fast, invalid_event and stamp 0 or 1); qvsim names each such
+//               setting on standard error
 //
 // SETMODE(board, modeWord, 0, setting3, hbin, vbin, setting4, 0, 12, 0):
 //   modeWord bit 0     1 = triggered mode (one frame per accepted trigger),
@@ -29,7 +32,8 @@
 //   modeWord bits 4+   camera mode: 1 = fast readout (2 ms, read noise 4 counts),
 //                      2 = low-noise readout (10 ms, read noise 1.5 counts),
 //                      3 = normal readout (5 ms, read noise 2.5 counts); others unknown
-//   setting3           exposure time in milliseconds, 0..60000; 0 = as fast as possible
+//   setting3           exposure time in milliseconds, 0..3600000 (an hour, so that
+//                      exposures of many minutes can be tried); 0 = as fast as possible
 //   hbin, vbin         binning across and down: 1, 2 or 4 (0 counts as 1)
 //   setting4           analogue gain in percent, 50..800; 0 counts as 100 (unity)
 // Until the first SETMODE after INITBOARD the camera is in video mode, mode 3, with the
@@ -62,6 +66,14 @@
 // sensor gives an RGGB mosaic under a warm light. A frame fills at most the size given
 // to ADD_BUFFER_TO_LIST. The "oversize" setting N > 0 makes GETSIZES report an image
 // width of the full width + N at any binning; frames keep their true width.
+//
+// Frame stamp ("stamp" setting, see sim/control.h): apart from qvsim's numbering of the
+// frames written, each open board counts the frames its sensor completes, from
+// 0xFFFFFFF0 at INITBOARD: also those lost for want of a buffer (in video mode the
+// periods that pass with nothing queued or that the worker fell behind on, in triggered
+// mode a trigger's frame with nothing queued) and each frame a script writes. With the
+// setting on, the first three words of every frame written hold that count, 12 bits a
+// word, in every mode.
 //
 // Scripts (qvsim_script): while one is active the timeline completes no frames. The
 // first ADD_BUFFER_TO_LIST arms the current step; each GETBUFFER_STATUS consumes a step,
@@ -114,8 +126,8 @@ constexpr int kNoResources = static_cast<int>(0x8044100Au);
 constexpr int kBadStatusSize = static_cast<int>(0x8044100Bu);
 constexpr int kBadSetting = static_cast<int>(0x8044100Cu);
 
-constexpr int kMaxSensorSide = 8192;
-constexpr int kMaxExposureMs = 60000;
+constexpr int kMaxSensorSide = kQvSimMaxSensorSide;
+constexpr int kMaxExposureMs = kQvSimMaxExposureMs;
 constexpr int kMinGainPercent = 50;
 constexpr int kMaxGainPercent = 800;
 constexpr int kMaxBufferBytes = 256 * 1024 * 1024;
@@ -194,13 +206,17 @@ Buffer *findBuffer(Board &board, int number) {
 }
 
 int readSettings(BoardSettings &out) {
+  // qvsim checks every range and names each bad setting on standard error; the checks
+  // below keep the board sound should a setting change in between.
+  if (qvsim_check_settings() != 0) return kBadSetting;
   out.fullWidth = qvsim_get_int("width");
   out.fullHeight = qvsim_get_int("height");
   out.color = qvsim_get_int("color") != 0;
   out.pattern = qvsim_get_int("pattern") != 0;
   out.fast = qvsim_get_int("fast") != 0;
   out.invalidEvent = qvsim_get_int("invalid_event") != 0;
-  out.oversize = std::max(0, qvsim_get_int("oversize"));
+  out.stamp = qvsim_get_int("stamp") != 0;
+  out.oversize = std::clamp(qvsim_get_int("oversize"), 0, kMaxSensorSide);
   out.seed = static_cast<std::uint32_t>(qvsim_get_int("seed"));
   out.defaultExposureMs = qvsim_get_int("exposure_ms");
   if (out.fullWidth < 1 || out.fullWidth > kMaxSensorSide || out.fullHeight < 1 ||
@@ -229,7 +245,7 @@ void armScriptStepLocked(Board &board, Buffer &fallback) {
   board.scriptArmedSerial = qvsim_script_serial();
   if (step.signal == 0) return;
   Buffer *target = board.queue.empty() ? &fallback : board.buffers[board.queue.front()].get();
-  board.writeFrameLocked(*target, target->queued ? target->queuedBytes : target->size);
+  board.writeScriptFrameLocked(*target, target->queued ? target->queuedBytes : target->size);
   signalEvent(target->event);
 }
 

@@ -38,6 +38,7 @@ void Board::openLocked(const BoardSettings &fresh) {
   running = false;
   exposing_ = false;
   scriptArmed = false;
+  sensorFrame_ = kQvSimFirstFrameNumber;
   for (const int number : queue) {
     if (buffers[number]) {
       buffers[number]->queued = false;
@@ -137,43 +138,65 @@ FrameParams Board::frameParamsLocked(unsigned frame) const {
   return params;
 }
 
-void Board::writeFrameLocked(Buffer &buffer, int limitBytes) {
+void Board::writeScriptFrameLocked(Buffer &buffer, int limitBytes) {
+  writeFrameLocked(buffer, limitBytes, sensorFrame_++);
+}
+
+void Board::writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame) {
   // Frames are numbered from qvsim's counter, in the order they are written: the k-th
   // frame since qvsim_reset is kQvSimFirstFrameNumber + k. The pattern
   // (qvsim_pattern_value(x, y, width, number)), the noise and the moving object follow
   // that number.
   const unsigned frame = qvsim_next_frame_number();
-  if (settings.fast || !buffer.memory) return;
+  if (!buffer.memory) return;
   const int width = imageWidthLocked(), height = imageHeightLocked();
   const std::size_t frameBytes =
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint16_t);
   const std::size_t limit = std::min(
       static_cast<std::size_t>(std::max(0, std::min(limitBytes, buffer.size))), frameBytes);
-  const FrameParams params = frameParamsLocked(frame);
-  if (limit == frameBytes) {
-    scene_->render(reinterpret_cast<std::uint16_t *>(buffer.memory.get()), width, height, params);
-  } else {
-    // The buffer takes only part of the frame: nothing may be written past that part.
-    scratch_.resize(frameBytes / sizeof(std::uint16_t));
-    scene_->render(scratch_.data(), width, height, params);
-    std::memcpy(buffer.memory.get(), scratch_.data(), limit);
+  auto *words = reinterpret_cast<std::uint16_t *>(buffer.memory.get());
+  if (!settings.fast) {
+    const FrameParams params = frameParamsLocked(frame);
+    if (limit == frameBytes) {
+      scene_->render(words, width, height, params);
+    } else {
+      // The buffer takes only part of the frame: nothing may be written past that part.
+      scratch_.resize(frameBytes / sizeof(std::uint16_t));
+      scene_->render(scratch_.data(), width, height, params);
+      std::memcpy(words, scratch_.data(), limit);
+    }
+  }
+  if (settings.stamp) {
+    // 12 bits a word, low bits first, in as many of the first three words as fit.
+    const std::uint16_t stamp[3] = {static_cast<std::uint16_t>(sensorFrame & 0xFFFu),
+                                    static_cast<std::uint16_t>((sensorFrame >> 12) & 0xFFFu),
+                                    static_cast<std::uint16_t>((sensorFrame >> 24) & 0xFFu)};
+    const std::size_t count = std::min<std::size_t>(3, limit / sizeof(std::uint16_t));
+    std::memcpy(words, stamp, count * sizeof(std::uint16_t));
   }
 }
 
 void Board::finishSensorFrameLocked() {
-  if (queue.empty() || qvsim_script_active() != 0) return;
+  // While a script is active the script is the sensor: the timeline completes nothing.
+  if (qvsim_script_active() != 0) return;
+  const std::uint32_t sensorFrame = sensorFrame_++;
+  if (queue.empty()) return;
   const int number = queue.front();
   queue.pop_front();
   Buffer &buffer = *buffers[number];
   buffer.queued = false;
-  writeFrameLocked(buffer, buffer.queuedBytes);
+  writeFrameLocked(buffer, buffer.queuedBytes, sensorFrame);
   buffer.status = kBufferComplete;
   signalEvent(buffer.event);
 }
 
 void Board::skipPassedFramesLocked(Clock::duration period) {
   const Clock::time_point now = Clock::now();
-  if (nextVideoFrame_ <= now) nextVideoFrame_ += ((now - nextVideoFrame_) / period + 1) * period;
+  if (nextVideoFrame_ > now) return;
+  // The sensor completed these frames with nobody taking them: they are lost, but counted.
+  const auto passed = (now - nextVideoFrame_) / period + 1;
+  nextVideoFrame_ += passed * period;
+  if (qvsim_script_active() == 0) sensorFrame_ += static_cast<std::uint32_t>(passed);
 }
 
 void Board::run() {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/driver_pages.h"
 #include "sim/scene.h"
 #include "sim/sim_event.h"
 
@@ -40,7 +41,8 @@ struct AlignedDelete {
   void operator()(std::byte *p) const;
 };
 using BufferMemory = std::unique_ptr<std::byte[], AlignedDelete>;
-// Zero-filled memory of `bytes` bytes on a page boundary; throws std::bad_alloc.
+// Zero-filled memory of `bytes` bytes on a page boundary; throws std::bad_alloc. From the
+// heap, not from allocatePages, so that memory checkers see any access past its end.
 BufferMemory allocateBufferMemory(std::size_t bytes);
 
 struct Buffer {
@@ -62,6 +64,7 @@ struct BoardSettings {
   bool pattern = false;
   bool fast = false;
   bool invalidEvent = false;
+  bool stamp = false;  // the first three words of every frame carry the sensor's count
   int oversize = 0;
   std::uint64_t seed = 0;
   int defaultExposureMs = 0;
@@ -115,9 +118,9 @@ class Board {
   void freeBufferLocked(int number);
   void unqueueLocked(int number);
 
-  // Writes a frame into the buffer (at most `limitBytes` of it), taking the next frame
-  // number; in "fast" mode only the number is taken and the pixels stay as they are.
-  void writeFrameLocked(Buffer &buffer, int limitBytes);
+  // Writes a frame that a script makes into the buffer (at most `limitBytes` of it): it
+  // counts as a frame the sensor completed.
+  void writeScriptFrameLocked(Buffer &buffer, int limitBytes);
 
  private:
   void run();
@@ -128,6 +131,11 @@ class Board {
   // Moves the next video frame past now, on the sensor's period grid.
   void skipPassedFramesLocked(Clock::duration period);
   FrameParams frameParamsLocked(unsigned frame) const;
+  // Writes a frame into the buffer (at most `limitBytes` of it), taking the next frame
+  // number; in "fast" mode only the number is taken and the pixels stay as they are.
+  // With the "stamp" setting the first three words then get the sensor's count
+  // `sensorFrame`, in every mode.
+  void writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame);
 
   std::condition_variable wake_;
   std::thread worker_;
@@ -135,9 +143,11 @@ class Board {
   bool exposing_ = false;          // triggered mode: an exposure is under way
   Clock::time_point exposureEnd_;  // ...and its frame finishes then
   Clock::time_point nextVideoFrame_;
+  // Count of the next frame the sensor completes, delivered or lost (the frame stamp).
+  std::uint32_t sensorFrame_ = 0;
   std::unique_ptr<SceneGenerator> scene_;
   bool scenePattern_ = false;
-  std::vector<std::uint16_t> scratch_;
+  std::vector<std::uint16_t, PageAllocator<std::uint16_t>> scratch_;
 };
 
 }  // namespace qvsim_driver

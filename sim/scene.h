@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "sim/driver_pages.h"
+
 namespace qvsim_driver {
 
 struct FrameParams {
@@ -70,7 +72,8 @@ class StructuredScene final : public SceneGenerator {
 
   // Chart signal per image pixel, as a fraction of kWhiteCounts, for the pixel's own
   // colour channel (or luminance on a monochrome sensor), light and vignetting included.
-  std::vector<float> chart_;
+  // Page memory: see sim/driver_pages.h.
+  std::vector<float, PageAllocator<float>> chart_;
   int chartWidth_ = 0, chartHeight_ = 0, chartSensorW_ = 0, chartSensorH_ = 0;
   int chartHbin_ = 0, chartVbin_ = 0;
   bool chartColor_ = false;

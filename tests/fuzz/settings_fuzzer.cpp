@@ -1,10 +1,10 @@
 // The settings decoding: the mode word for any two ints, and SetUpCamera with any
 // settings array (null, short, long; any values) against the in-process fake vendor
 // libraries, whose calls can fail with any status. Properties: the mode word carries
-// only the triggered bit and the mode; a null or short array changes nothing and calls
-// nothing; SETMODE gets its arguments in their places with the fixed 0, 0, 12, 0; the
-// stored values are those of the array; the result is the first failing status of
-// STOP_CAMERA or SETMODE, or lastStatus.
+// only the triggered bit and the mode; a null or short array, or a camera mode that does
+// not fit the mode word, changes nothing and calls nothing; SETMODE gets its arguments in
+// their places with the fixed 0, 0, 12, 0; the stored values are those of the array; the
+// result is the first failing status of STOP_CAMERA or SETMODE, or lastStatus.
 #include <vector>
 
 #include "camera/camera.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int before[] = {qv::red, qv::green, qv::blue, qv::displayMin, qv::displayMax};
 
   const int status = qv::setUpCamera(null ? nullptr : settings.data(), settings.size());
-  if (null || settings.size() < qv::kSettingsCount) {
+  if (null || settings.size() < qv::kSettingsCount || !qv::modeFitsWord(settings[0])) {
     FUZZ_CHECK(status == qv::kStatusBadSettings);
     FUZZ_CHECK(fake::vendor.calls.empty());
     const int after[] = {qv::red, qv::green, qv::blue, qv::displayMin, qv::displayMax};

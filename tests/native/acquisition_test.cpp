@@ -81,6 +81,11 @@ Names repeat(const Names &names, int times) {
   for (int i = 0; i < times; ++i) out.insert(out.end(), names.begin(), names.end());
   return out;
 }
+// Timed-out waits an acquisition makes before the bound on their total time ends it.
+constexpr int kVideoWaitsBound = qv::kMaxTimedOutWaitMs / qv::kVideoWaitMs;          // 900
+constexpr int kTriggeredWaitsBound = qv::kMaxTimedOutWaitMs / qv::kTriggeredWaitMs;  // 360
+static_assert(qv::kMaxTimedOutWaitMs % qv::kVideoWaitMs == 0 &&
+              qv::kMaxTimedOutWaitMs % qv::kTriggeredWaitMs == 0);
 Names join(std::initializer_list<Names> parts) {
   Names out;
   for (const Names &p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -125,12 +130,68 @@ INSTANTIATE_TEST_SUITE_P(
                  join({kWaitQuery, {"REMOVE_BUFFER_FROM_LIST"}}),
                  0},
         LoopCase{"failed wait with a complete frame succeeds", {kFail}, {2}, 0, kWaitQuery, 0},
-        LoopCase{"time-outs are bounded",
-                 std::vector<WaitResult>(40, kTimeout),
+        LoopCase{"time-outs are bounded by their total time",
+                 std::vector<WaitResult>(kTriggeredWaitsBound + 10, kTimeout),
                  {0},
                  -54,
-                 join({repeat(kWaitQuery, qv::kMaxTimedOutWaits), {"REMOVE_BUFFER_FROM_LIST"}}),
+                 join({repeat(kWaitQuery, kTriggeredWaitsBound), {"REMOVE_BUFFER_FROM_LIST"}}),
                  0}));
+
+// Long exposures: the loop waits through timed-out waits as long as their time-outs add
+// up to less than the bound, whatever their number; the fake waits return at once, so
+// the bound is reached in faked time.
+struct LongWaitCase {
+  const char *what;
+  int videoMode;
+  int timeOuts;       // timed-out waits before the last one
+  WaitResult last;    // outcome of the wait after them
+  int completeAfter;  // status queries before the word says complete; -1: never
+  int result;
+  int waits;  // waits made
+};
+
+class LongWaitTest : public AcquisitionTest, public testing::WithParamInterface<LongWaitCase> {};
+
+TEST_P(LongWaitTest, WaitsThroughTimeOutsUpToTheirTotalTime) {
+  const LongWaitCase &c = GetParam();
+  qv::camera().videoMode = c.videoMode;
+  fake::vendor.waits.assign(static_cast<std::size_t>(c.timeOuts), kTimeout);
+  fake::vendor.waits.push_back(c.last);
+  if (c.completeAfter >= 0) {
+    fake::vendor.statusWords.assign(static_cast<std::size_t>(c.completeAfter), 1);
+    fake::vendor.statusWords.push_back(2);
+  } else {
+    fake::vendor.lastWord = 1;
+  }
+  EXPECT_EQ(qv::acquireFrame(), c.result) << c.what;
+  const std::vector<int> &timeouts = fake::vendor.waitTimeouts;
+  EXPECT_EQ(static_cast<int>(timeouts.size()), c.waits) << c.what;
+  const int waitMs = c.videoMode != 0 ? qv::kVideoWaitMs : qv::kTriggeredWaitMs;
+  EXPECT_EQ(std::count(timeouts.begin(), timeouts.end(), waitMs), c.waits) << c.what;
+  EXPECT_EQ(fake::vendor.count("REMOVE_BUFFER_FROM_LIST"), c.result == 0 ? 0 : 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongWaitTest,
+    testing::Values(
+        LongWaitCase{"video frame after 40 time-outs", 1, 40, kSignal, 40, 0, 41},
+        LongWaitCase{"triggered frame after 40 time-outs", 0, 40, kSignal, 40, 0, 41},
+        LongWaitCase{"video frame complete at the last time-out within the bound", 1,
+                     kVideoWaitsBound - 1, kTimeout, kVideoWaitsBound - 1, 0, kVideoWaitsBound},
+        LongWaitCase{"triggered frame complete at the last time-out within the bound", 0,
+                     kTriggeredWaitsBound - 1, kTimeout, kTriggeredWaitsBound - 1, 0,
+                     kTriggeredWaitsBound},
+        LongWaitCase{"video frame that never completes", 1, kVideoWaitsBound + 5, kTimeout, -1, -54,
+                     kVideoWaitsBound},
+        LongWaitCase{"triggered frame that never completes", 0, kTriggeredWaitsBound + 5, kTimeout,
+                     -1, -54, kTriggeredWaitsBound},
+        LongWaitCase{"failed wait after 100 time-outs ends at once", 1, 100, kFail, -1, -54, 101}));
+
+// The bound serves exposures of 10 minutes: video mode may need two exposures for the
+// next complete frame.
+constexpr int kTenMinutesMs = 10 * 60 * 1000;
+static_assert(qv::kMaxTimedOutWaitMs >= 2 * kTenMinutesMs + qv::kVideoWaitMs);
+static_assert(qv::kMaxTimedOutWaitMs >= kTenMinutesMs + qv::kTriggeredWaitMs);
 
 TEST_F(AcquisitionTest, FailingDriverCallsEndTheLoopWithTheirStatus) {
   struct Case {

@@ -43,20 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
                     BoundsCase{-1, INT_MAX, 1, INT_MAX, -4095, 0, 4095}));
 
 struct ModeCase {
-  int mode, videoMode, word;
+  int mode, videoMode;
+  bool fits;  // SetUpCamera takes the mode; otherwise it refuses the settings with -57
+  int word;
 };
 
-TEST(ModeWordTest, TriggeredBitAndModeFromBitFour) {
-  const ModeCase cases[] = {{0, 0, 0x31},
-                            {0, 1, 0x30},
-                            {5, 0, 0x51},
-                            {3, 7, 0x30},
-                            {1, -1, 0x10},
-                            {-1, 0, static_cast<int>(0xFFFFFFF1u)},
-                            {INT_MAX, 0, static_cast<int>(0xFFFFFFF1u)}};
-  for (const ModeCase &c : cases)
-    EXPECT_EQ(qv::modeWord(c.mode, c.videoMode), c.word) << c.mode << "," << c.videoMode;
+class ModeWordTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeWordTest, TriggeredBitAndModeFromBitFour) {
+  const ModeCase c = GetParam();
+  EXPECT_EQ(qv::modeFitsWord(c.mode), c.fits) << c.mode;
+  EXPECT_EQ(qv::modeWord(c.mode, c.videoMode), c.word) << c.mode << "," << c.videoMode;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModeWordTest,
+    testing::Values(ModeCase{0, 0, true, 0x31}, ModeCase{0, 1, true, 0x30},
+                    ModeCase{5, 0, true, 0x51}, ModeCase{3, 7, true, 0x30},
+                    ModeCase{1, -1, true, 0x10},
+                    ModeCase{0x0FFFFFFF, 0, true, static_cast<int>(0xFFFFFFF1u)},
+                    // Beyond bit 31 the shift loses the mode's top bits: refused.
+                    ModeCase{0x10000000, 1, false, 0x00}, ModeCase{0x10000001, 1, false, 0x10},
+                    ModeCase{-1, 0, false, static_cast<int>(0xFFFFFFF1u)},
+                    ModeCase{INT_MAX, 0, false, static_cast<int>(0xFFFFFFF1u)},
+                    ModeCase{INT_MIN, 0, false, 0x01}));
 
 TEST(RegionTest, RoundsTowardZeroToEven) {
   const int cases[][2] = {{5, 4},

@@ -95,24 +95,56 @@ TEST_F(SetUpTest, FailingStopOrSetModeKeepsTheEarlierModeAndTables) {
   }
 }
 
-TEST_F(SetUpTest, ShortOrNullSettingsChangeNothing) {
-  std::vector<std::int32_t> shortSettings = settings(3, 1);
-  shortSettings.pop_back();
+struct RefusedCase {
+  const char *what;
+  bool null;
+  std::size_t count;
+  int mode;  // element 0
+};
+
+class RefusedSettingsTest : public SetUpTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSettingsTest, ChangeAndCallNothing) {
+  const RefusedCase &c = GetParam();
+  std::vector<std::int32_t> s = settings(c.mode, 1);
+  s.resize(c.count);
   qv::lastStatus = 5;
-  EXPECT_EQ(setUp(shortSettings), qv::kStatusBadSettings);
-  EXPECT_EQ(qv::setUpCamera(nullptr, 0), qv::kStatusBadSettings);
-  EXPECT_TRUE(fake::vendor.calls.empty());
+  EXPECT_EQ(qv::setUpCamera(c.null ? nullptr : s.data(), s.size()), qv::kStatusBadSettings)
+      << c.what;
+  EXPECT_TRUE(fake::vendor.calls.empty()) << c.what;
   EXPECT_EQ(qv::lastStatus, 5);
   EXPECT_EQ(qv::red, 0);
   EXPECT_EQ(qv::displayMax, 4095);
+  EXPECT_DOUBLE_EQ(qv::lutParam, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSettingsTest,
+    testing::Values(RefusedCase{"short", false, 13, 3}, RefusedCase{"empty", false, 0, 3},
+                    RefusedCase{"null", true, 0, 3}, RefusedCase{"null with a length", true, 14, 3},
+                    RefusedCase{"mode beyond the word, read as 1", false, 14, 0x10000001},
+                    RefusedCase{"mode beyond the word, read as 0", false, 14, 0x10000000},
+                    RefusedCase{"mode at INT_MAX", false, 14, INT_MAX},
+                    RefusedCase{"negative mode", false, 14, -1},
+                    RefusedCase{"mode at INT_MIN", false, 14, INT_MIN}));
+
+TEST_F(SetUpTest, LargestModeThatFitsReachesTheDriver) {
+  EXPECT_EQ(setUp(settings(0x0FFFFFFF, 1)), 0);
+  EXPECT_EQ(fake::vendor.last("SETMODE")->args[1], static_cast<int>(0xFFFFFFF0u));
 }
 
 TEST_F(SetUpTest, ExtremeSettingsAreSafe) {
+  // Every element at the value, and every element but a valid mode at the value.
   for (int v : {INT_MIN, INT_MAX, 0, -1}) {
-    SetUp();
-    const std::vector<std::int32_t> s(14, v);
-    setUp(s);
-    EXPECT_EQ(fake::vendor.count("SETMODE"), 1) << v;
+    for (bool validMode : {false, true}) {
+      SetUp();
+      std::vector<std::int32_t> s(14, v);
+      if (validMode) s[0] = 3;
+      const int status = setUp(s);
+      const bool taken = qv::modeFitsWord(s[0]);
+      EXPECT_EQ(fake::vendor.count("SETMODE"), taken ? 1 : 0) << v << (validMode ? " mode 3" : "");
+      EXPECT_TRUE(taken || status == qv::kStatusBadSettings) << v;
+    }
   }
 }
 

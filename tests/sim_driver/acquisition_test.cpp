@@ -1,7 +1,9 @@
 // The simulated camera's timeline: video and triggered frames, queue order, partial
 // buffers, fast mode and scripted acquisitions. Pattern frames make every pixel
 // predictable: the k-th frame written since qvsim_reset has number frameNumber(k).
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "harness.h"
@@ -166,6 +168,113 @@ TEST_F(AcquisitionTest, CallsFromAnotherThreadWhileFramesFlow) {
   }
   done = true;
   other.join();
+}
+
+// ---- Frame stamp -------------------------------------------------------------------
+
+// The camera's frame counter from the first three words of a frame.
+std::uint32_t stampOf(const MappedBuffer &b) {
+  return (b.pixels[0] & 0xFFFu) | (b.pixels[1] & 0xFFFu) << 12 | (b.pixels[2] & 0xFFu) << 24;
+}
+
+struct StampCase {
+  const char *name;
+  int pattern;
+  int fast;
+  int modeWord;
+  int exposureMs;
+};
+
+class StampTest : public SimDriverTest, public ::testing::WithParamInterface<StampCase> {};
+
+// Every frame taken is one the sensor completed after the previous one was taken, so the
+// counts follow each other; they start just below the wrap and pass it.
+TEST_P(StampTest, FramesTakenOneByOneCarryConsecutiveCounts) {
+  const StampCase &c = GetParam();
+  qvsim_set_int("stamp", 1);
+  qvsim_set_int("pattern", c.pattern);
+  qvsim_set_int("fast", c.fast);
+  open();
+  setMode(c.modeWord, c.exposureMs);
+  const MappedBuffer a = buffer();
+  ASSERT_EQ(0, START_CAMERA(board_));
+  for (unsigned i = 0; i < 20; ++i) {
+    ASSERT_EQ(0, add(a));
+    if (c.modeWord == kTriggered) {
+      ASSERT_EQ(0, TRIGGER_CAMERA(board_));
+    }
+    ASSERT_TRUE(signalled(a.event)) << "frame " << i;
+    EXPECT_EQ(kQvSimFirstFrameNumber + i, stampOf(a)) << "frame " << i;
+    EXPECT_LE(a.pixels[2], 0xFF) << "frame " << i;
+    const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
+    if (c.fast) {
+      EXPECT_TRUE(
+          std::all_of(got.begin() + 3, got.end(), [](std::uint16_t v) { return v == kSentinel; }))
+          << "frame " << i;
+    } else if (c.pattern) {
+      const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(i));
+      EXPECT_TRUE(std::equal(got.begin() + 3, got.end(), expected.begin() + 3)) << "frame " << i;
+    } else {
+      EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](std::uint16_t v) { return v <= 4095; }));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StampTest,
+                         ::testing::Values(StampCase{"PatternVideo", 1, 0, kVideo, 0},
+                                           StampCase{"PatternTriggered", 1, 0, kTriggered, 3},
+                                           StampCase{"SceneTriggered", 0, 0, kTriggered, 0},
+                                           StampCase{"FastVideo", 0, 1, kVideo, 0},
+                                           StampCase{"FastTriggered", 0, 1, kTriggered, 0}),
+                         [](const ::testing::TestParamInfo<StampCase> &c) {
+                           return std::string(c.param.name);
+                         });
+
+TEST_F(AcquisitionTest, StampsCountVideoFramesThatPassedWithNothingQueued) {
+  qvsim_set_int("stamp", 1);
+  open();
+  setMode(kVideo, 10);
+  const MappedBuffer a = buffer();
+  ASSERT_EQ(0, START_CAMERA(board_));
+  ASSERT_EQ(0, add(a));
+  ASSERT_TRUE(signalled(a.event));
+  const std::uint32_t first = stampOf(a);
+  // A slow caller: some 20 frame periods pass before the buffer is queued again. The
+  // sensor goes on completing frames, and the next frame's count shows they were lost.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(0, add(a));
+  ASSERT_TRUE(signalled(a.event));
+  EXPECT_GT(stampOf(a) - first, 2u);
+  // Only the frames written took qvsim's frame numbers.
+  EXPECT_EQ(frameNumber(2), qvsim_next_frame_number());
+}
+
+TEST_F(AcquisitionTest, StampStaysWithinTheQueuedSize) {
+  qvsim_set_int("stamp", 1);
+  open();
+  setMode(kTriggered, 0);
+  const MappedBuffer a = buffer();
+  ASSERT_EQ(0, START_CAMERA(board_));
+  for (const int bytes : {2, 4}) {
+    ASSERT_EQ(0, add(a, bytes));
+    ASSERT_EQ(0, TRIGGER_CAMERA(board_));
+    ASSERT_TRUE(signalled(a.event));
+    EXPECT_EQ(bytes == 4 ? 0xFFFu : 0xFF0u, a.pixels[bytes / 2 - 1]) << bytes << " bytes";
+    EXPECT_EQ(kSentinel, a.pixels[bytes / 2]) << bytes << " bytes";
+  }
+}
+
+TEST_F(AcquisitionTest, ScriptedFramesCarryStampsToo) {
+  qvsim_set_int("stamp", 1);
+  open();
+  const MappedBuffer b = buffer();
+  const QvSimStep steps[] = {{1, 2}, {0, 1}, {1, 2}};
+  qvsim_script(steps, 3, 0);
+  ASSERT_EQ(0, add(b));
+  EXPECT_EQ(kQvSimFirstFrameNumber, stampOf(b));
+  status(b);
+  status(b);  // arms the third step, whose frame is the board's second
+  EXPECT_EQ(kQvSimFirstFrameNumber + 1, stampOf(b));
 }
 
 // ---- Scripts ----------------------------------------------------------------------

@@ -55,20 +55,127 @@ TEST_F(BoardTest, ColourFlagFollowsTheSetting) {
   }
 }
 
-TEST_F(BoardTest, RefusesSettingsOutOfRange) {
-  const struct {
-    const char *key;
-    int value;
-  } cases[] = {{"width", 0},       {"width", -4},       {"width", 8193},       {"height", 0},
-               {"height", 100000}, {"exposure_ms", -1}, {"exposure_ms", 60001}};
-  for (const auto &c : cases) {
-    SetUp();
-    qvsim_set_int(c.key, c.value);
-    void *handle = nullptr;
-    EXPECT_NE(0, INITBOARD(0, &handle)) << c.key << " " << c.value;
-    EXPECT_EQ(nullptr, handle);
-  }
+constexpr int kBadSetting = static_cast<int>(0x8044100Cu);
+
+// INITBOARD with the settings as they stand: its status, the handle it wrote (null when
+// none) and what it wrote to standard error.
+struct OpenOutcome {
+  int status;
+  void *handle;
+  std::string errors;
+};
+OpenOutcome tryOpen() {
+  OpenOutcome out{};
+  testing::internal::CaptureStderr();
+  out.status = INITBOARD(0, &out.handle);
+  out.errors = testing::internal::GetCapturedStderr();
+  return out;
 }
+
+struct SetCase {
+  const char *key;
+  int value;
+  const char *range;  // "from A to B" as the message says it
+};
+
+class RefusedSettingTest : public SimDriverTest, public testing::WithParamInterface<SetCase> {};
+
+TEST_P(RefusedSettingTest, FailsToOpenAndNamesTheSetting) {
+  const SetCase &c = GetParam();
+  qvsim_set_int(c.key, c.value);
+  OpenOutcome opened = tryOpen();
+  EXPECT_EQ(kBadSetting, opened.status);
+  EXPECT_EQ(nullptr, opened.handle);
+  EXPECT_EQ("qvsim: setting " + std::string(c.key) + "=" + std::to_string(c.value) +
+                " (from qvsim_set_int) is not a whole number " + c.range + "\n",
+            opened.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSettingTest,
+    testing::Values(SetCase{"width", 0, "from 1 to 8192"}, SetCase{"width", -4, "from 1 to 8192"},
+                    SetCase{"width", 8193, "from 1 to 8192"},
+                    SetCase{"height", 0, "from 1 to 8192"},
+                    SetCase{"height", 100000, "from 1 to 8192"},
+                    SetCase{"exposure_ms", -1, "from 0 to 3600000"},
+                    SetCase{"exposure_ms", 3600001, "from 0 to 3600000"},
+                    SetCase{"color", 2, "from 0 to 1"}, SetCase{"pattern", -1, "from 0 to 1"},
+                    SetCase{"fast", 2, "from 0 to 1"}, SetCase{"invalid_event", 5, "from 0 to 1"},
+                    SetCase{"stamp", 2, "from 0 to 1"}, SetCase{"oversize", -1, "from 0 to 8192"},
+                    SetCase{"oversize", 8193, "from 0 to 8192"}));
+
+// An environment variable for the length of one case; qvsim reads it again at once.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const char *value) : name_(name) {
+    setenv(name, value, 1);
+    qvsim_reset();
+  }
+  ~ScopedEnv() {
+    unsetenv(name_);
+    qvsim_reset();
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  const char *name_;
+};
+
+struct EnvCase {
+  const char *variable;
+  const char *text;
+  const char *range;  // "from A to B" of a refused value; null when the value is accepted
+};
+
+class EnvSettingTest : public SimDriverTest, public testing::WithParamInterface<EnvCase> {};
+
+TEST_P(EnvSettingTest, OpensOnlyWithAWholeNumberInRange) {
+  const EnvCase &c = GetParam();
+  const ScopedEnv env(c.variable, c.text);
+  OpenOutcome opened = tryOpen();
+  if (c.range == nullptr) {
+    EXPECT_EQ(0, opened.status);
+    EXPECT_EQ("", opened.errors);
+    board_ = opened.handle;  // closed by the fixture
+    return;
+  }
+  EXPECT_EQ(kBadSetting, opened.status);
+  EXPECT_EQ(nullptr, opened.handle);
+  EXPECT_EQ("qvsim: " + std::string(c.variable) + "=" + c.text + " is not a whole number " +
+                c.range + "\n",
+            opened.errors);
+  // Setting the value through qvsim replaces the bad text.
+  qvsim_set_int("width", 64);
+  qvsim_set_int("height", 48);
+  qvsim_set_int("exposure_ms", 0);
+  for (const char *key : {"color", "pattern", "fast", "invalid_event", "oversize", "stamp"})
+    qvsim_set_int(key, 0);
+  qvsim_set_int("seed", 1);
+  open();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnvSettingTest,
+    testing::Values(EnvCase{"QVSIM_WIDTH", "abc", "from 1 to 8192"},
+                    EnvCase{"QVSIM_WIDTH", "12abc", "from 1 to 8192"},
+                    EnvCase{"QVSIM_WIDTH", "", "from 1 to 8192"},
+                    EnvCase{"QVSIM_WIDTH", "  ", "from 1 to 8192"},
+                    EnvCase{"QVSIM_WIDTH", "64.5", "from 1 to 8192"},
+                    EnvCase{"QVSIM_HEIGHT", "8193", "from 1 to 8192"},
+                    EnvCase{"QVSIM_COLOR", "2", "from 0 to 1"},
+                    EnvCase{"QVSIM_PATTERN", "yes", "from 0 to 1"},
+                    EnvCase{"QVSIM_FAST", "0x10", "from 0 to 1"},
+                    EnvCase{"QVSIM_INVALID_EVENT", "-1", "from 0 to 1"},
+                    EnvCase{"QVSIM_STAMP", "2", "from 0 to 1"},
+                    EnvCase{"QVSIM_EXPOSURE_MS", "3600001", "from 0 to 3600000"},
+                    EnvCase{"QVSIM_EXPOSURE_MS", "99999999999", "from 0 to 3600000"},
+                    EnvCase{"QVSIM_OVERSIZE", "-3", "from 0 to 8192"},
+                    EnvCase{"QVSIM_SEED", "x", "from -2147483648 to 2147483647"},
+                    EnvCase{"QVSIM_WIDTH", " 64 ", nullptr}, EnvCase{"QVSIM_COLOR", "1", nullptr},
+                    EnvCase{"QVSIM_STAMP", "1", nullptr},
+                    EnvCase{"QVSIM_EXPOSURE_MS", "3600000", nullptr},
+                    EnvCase{"QVSIM_SEED", "-5", nullptr}));
 
 TEST_F(BoardTest, CloseWritesNullAndTheHandleDiesWithIt) {
   open();
@@ -189,7 +296,7 @@ TEST_F(BoardTest, SetModeAcceptsTheDocumentedRange) {
   open();
   const ModeArgs valid[] = {
       {0x10, 0, 0, 1, 1, 100, 0, 12, 0},
-      {0x21, 0, 60000, 4, 4, 800, 0, 12, 0},
+      {0x21, 0, 3600000, 4, 4, 800, 0, 12, 0},
       {0x30, 0, 20, 0, 2, 0, 0, 12, 0},
       {0x31, 0, 1, 2, 0, 50, 0, 12, 0},
   };
@@ -208,13 +315,13 @@ TEST_F(BoardTest, SetModeRefusesArgumentsOutOfRange) {
       {0x32, 0, 0, 1, 1, 100, 0, 12, 0},  // reserved bit 1
       {0x38, 0, 0, 1, 1, 100, 0, 12, 0},  // reserved bit 3
       {0x30, 1, 0, 1, 1, 100, 0, 12, 0},  // fixed arguments
-      {0x30, 0, 0, 1, 1, 100, 1, 12, 0},     {0x30, 0, 0, 1, 1, 100, 0, 12, 1},
-      {0x30, 0, 0, 1, 1, 100, 0, 8, 0},                                           // bits per pixel
-      {0x30, 0, 0, 1, 1, 100, 0, 16, 0},     {0x30, 0, -1, 1, 1, 100, 0, 12, 0},  // exposure
-      {0x30, 0, 60001, 1, 1, 100, 0, 12, 0}, {0x30, 0, 0, 3, 1, 100, 0, 12, 0},   // binning
-      {0x30, 0, 0, 1, 8, 100, 0, 12, 0},     {0x30, 0, 0, -2, 1, 100, 0, 12, 0},
+      {0x30, 0, 0, 1, 1, 100, 1, 12, 0},       {0x30, 0, 0, 1, 1, 100, 0, 12, 1},
+      {0x30, 0, 0, 1, 1, 100, 0, 8, 0},  // bits per pixel
+      {0x30, 0, 0, 1, 1, 100, 0, 16, 0},       {0x30, 0, -1, 1, 1, 100, 0, 12, 0},  // exposure
+      {0x30, 0, 3600001, 1, 1, 100, 0, 12, 0}, {0x30, 0, 0, 3, 1, 100, 0, 12, 0},   // binning
+      {0x30, 0, 0, 1, 8, 100, 0, 12, 0},       {0x30, 0, 0, -2, 1, 100, 0, 12, 0},
       {0x30, 0, 0, 1, 1, 49, 0, 12, 0},  // gain
-      {0x30, 0, 0, 1, 1, 801, 0, 12, 0},     {0x30, 0, 0, 1, 1, -100, 0, 12, 0},
+      {0x30, 0, 0, 1, 1, 801, 0, 12, 0},       {0x30, 0, 0, 1, 1, -100, 0, 12, 0},
   };
   for (const ModeArgs &a : invalid)
     EXPECT_NE(0, SETMODE(board_, a.modeWord, a.zero3, a.exposure, a.hbin, a.vbin, a.gain, a.zero8,
