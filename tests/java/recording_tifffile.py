@@ -101,8 +101,8 @@ def main():
     # A disk that fills part-way (a file size limit): exit status 1, and a valid file
     # holding every frame written before.
     limit = 1_000_000
-    path, rows = record(out_dir, java, classpath, library, "full.tif", ["--frames", "100"],
-                        env, file_limit=limit, status=1)
+    path, rows = record(out_dir, java, classpath, library, "full.tif",
+                        ["--frames", "100"] + extra, env, file_limit=limit, status=1)
     written = len(rows)
     assert 0 < written < 100, f"{written} frames before the limit"
     assert os.path.getsize(path) <= limit
