@@ -32,8 +32,9 @@ import quorvane.io.TiffRecorder;
  *   <li>recording throughput against a plain {@code FileChannel} write of the same bytes
  *       to the same folder, both forced to the disk (target at least 0.8 times);
  *   <li>frames the camera completed but the stream never fetched during a LOSSLESS
- *       recording at 10 ms exposure with the frame stamp on (target 0), in a second JVM
- *       whose simulator runs in real time.
+ *       recording at 10 ms exposure (100 frames a second) with the frame stamp on (target
+ *       0), at full size and binned 2 x 2, in a second JVM whose simulator runs in real
+ *       time.
  * </ul>
  *
  * <p>The first three run on the simulator's as-fast-as-possible mode ({@code QVSIM_FAST=1},
@@ -47,7 +48,7 @@ public final class SequenceBench {
 
   public static void main(String[] args) throws Exception {
     if (args.length >= 1 && args[0].equals(GAPS_PART)) {
-      gaps(Path.of(args[1]), Integer.parseInt(args[2]));
+      gaps(Path.of(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]));
       return;
     }
     if (args.length < 1) {
@@ -100,10 +101,13 @@ public final class SequenceBench {
               recordFrames), ">= 0.8", recMb / plainMb >= 0.8));
     }
 
-    long[] gaps = gapsInChildJvm(folder, quick ? 50 : 300);
-    rows.add(row("camera-side gaps, LOSSLESS recording at 10 ms exposure", gaps[0],
-        String.format(Locale.ROOT, "%d frames, %.1f frames/s", gaps[1], gaps[2] / 10.0), "0",
-        gaps[0] == 0));
+    for (int binning : new int[] {1, 2}) {
+      long[] gaps = gapsInChildJvm(folder, quick ? 50 : 500, binning);
+      rows.add(row("camera-side gaps, LOSSLESS recording at 10 ms exposure, binning "
+              + binning, gaps[0],
+          String.format(Locale.ROOT, "%d frames recorded, %.1f frames/s", gaps[1],
+              gaps[2] / 10.0), "0", gaps[0] == 0));
+    }
 
     System.out.println("Sequence benchmarks, " + size + " (QVSIM_FAST=1, exposure 0), median of "
         + reps + " alternating repetitions:");
@@ -227,12 +231,14 @@ public final class SequenceBench {
   }
 
   /** Runs the gap measurement in a JVM whose simulator runs in real time with its stamp. */
-  private static long[] gapsInChildJvm(Path folder, int frames) throws Exception {
+  private static long[] gapsInChildJvm(Path folder, int frames, int binning)
+      throws Exception {
     List<String> command = new ArrayList<>();
     command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
     command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
     command.addAll(List.of("-cp", System.getProperty("java.class.path"),
-        SequenceBench.class.getName(), GAPS_PART, folder.toString(), Integer.toString(frames)));
+        SequenceBench.class.getName(), GAPS_PART, folder.toString(), Integer.toString(frames),
+        Integer.toString(binning)));
     ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
     builder.environment().put("QVSIM_FAST", "0");
     builder.environment().put("QVSIM_STAMP", "1");
@@ -244,13 +250,16 @@ public final class SequenceBench {
         Math.round(Double.parseDouble(parts[2]) * 10)};
   }
 
-  /** Child: a LOSSLESS recording at 10 ms exposure; prints "skipped frames fps". */
-  private static void gaps(Path folder, int frames) throws Exception {
+  /**
+   * Child: a LOSSLESS recording at 10 ms exposure, which the simulator delivers at 100
+   * frames a second; prints "skipped frames fps".
+   */
+  private static void gaps(Path folder, int frames, int binning) throws Exception {
     Path file = folder.resolve("bench-gaps.tif");
     try (Camera camera = Camera.open()) {
-      camera.setUp(Settings.builder().mode(1).exposureMs(10).build());
+      camera.setUp(Settings.builder().mode(1).exposureMs(10).binning(binning, binning).build());
       SequenceOptions options = SequenceOptions.builder().maxFrames(frames).frameStamp(true)
-          .build();
+          .capacity(32).build();
       StreamStats stats;
       try (FrameStream stream = camera.sequence(options);
           TiffRecorder recorder = TiffRecorder.create(file,
