@@ -28,7 +28,8 @@ final class TiffOutput extends ImageOutputStreamImpl {
   private final ByteBuffer buffer = ByteBuffer.allocate(BUFFER);
   private long bufferStart; // file position of buffer[0]
   private long length; // of the file including the buffer
-  private ByteBuffer pixels = ByteBuffer.allocate(0);
+  private ByteBuffer pixels = ByteBuffer.allocateDirect(0);
+  private byte[] rgbBytes = new byte[0];
   /** Where appending writes fail, like a full disk; Long.MAX_VALUE for never. */
   private final long appendLimit;
   long chainStart; // 0 for no redirect
@@ -96,20 +97,24 @@ final class TiffOutput extends ImageOutputStreamImpl {
 
   /** Appends 0x00RRGGBB pixels as R, G, B bytes. */
   long appendRgb(int[] values, int count) throws IOException {
-    ByteBuffer bytes = pixelBuffer(count * 3L);
-    byte[] array = bytes.array();
+    if (rgbBytes.length < count * 3) rgbBytes = new byte[count * 3];
+    byte[] array = rgbBytes;
     for (int i = 0, j = 0; i < count; i++, j += 3) {
       int v = values[i];
       array[j] = (byte) (v >> 16);
       array[j + 1] = (byte) (v >> 8);
       array[j + 2] = (byte) v;
     }
-    return append(bytes);
+    return appendBytes(array, count * 3);
   }
 
+  /**
+   * The pixel buffer, outside the Java heap so that the channel writes it without another
+   * copy, in the stream's byte order.
+   */
   private ByteBuffer pixelBuffer(long size) {
     if (size > Integer.MAX_VALUE - 8) throw new IllegalArgumentException("page too large");
-    if (pixels.capacity() < size) pixels = ByteBuffer.allocate((int) size);
+    if (pixels.capacity() < size) pixels = ByteBuffer.allocateDirect((int) size);
     pixels.clear().limit((int) size);
     pixels.order(byteOrder);
     return pixels;

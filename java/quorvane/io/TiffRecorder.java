@@ -23,6 +23,7 @@ import javax.imageio.ImageTypeSpecifier;
 import javax.imageio.ImageWriteParam;
 import javax.imageio.ImageWriter;
 import javax.imageio.metadata.IIOMetadata;
+import javax.imageio.metadata.IIOMetadataNode;
 import javax.imageio.plugins.tiff.BaselineTIFFTagSet;
 import javax.imageio.plugins.tiff.TIFFDirectory;
 import javax.imageio.plugins.tiff.TIFFField;
@@ -75,9 +76,9 @@ import quorvane.Settings;
  * <p>The JDK's TIFF writer ({@code javax.imageio}) writes the header and every page's
  * directory and tags. It would also convert the pixels, but its general path takes each
  * 16-bit sample through generic raster calls, some fifty times slower than the disk, so
- * the recorder writes each page's strip itself, in the file's byte order, and puts its
- * offset and length into the directory the writer made. Not thread-safe: write from one
- * thread.
+ * the recorder writes each page's strip itself, in the file's byte order (little-endian,
+ * so 16-bit values go to disk as the processor holds them), and puts its offset and length
+ * into the directory the writer made. Not thread-safe: write from one thread.
  */
 public final class TiffRecorder implements AutoCloseable {
   private static final String IMAGEJ_VERSION = "1.53t";
@@ -276,7 +277,7 @@ public final class TiffRecorder implements AutoCloseable {
     if (pagesInFile == 0) {
       // The header and the first directory; the pixels follow.
       writer.setOutput(out);
-      writer.prepareWriteEmpty(null, type, width, height, metadata, null, param);
+      writer.prepareWriteEmpty(littleEndian(), type, width, height, metadata, null, param);
       writer.endWriteEmpty();
       out.flush();
       ByteBuffer header = out.readAt(0, 8);
@@ -313,6 +314,21 @@ public final class TiffRecorder implements AutoCloseable {
 
   /** Where the pointer to the last page's directory is: the header, or the page before. */
   private long previousPointerOfLast = 4;
+
+  /**
+   * Stream metadata asking for a little-endian file, so that 16-bit values go to disk as
+   * the processor holds them, without swapping bytes.
+   */
+  private IIOMetadata littleEndian() throws IOException {
+    IIOMetadata stream = writer.getDefaultStreamMetadata(null);
+    String format = stream.getNativeMetadataFormatName();
+    IIOMetadataNode root = new IIOMetadataNode(format);
+    IIOMetadataNode order = new IIOMetadataNode("ByteOrder");
+    order.setAttribute("value", "LITTLE_ENDIAN");
+    root.appendChild(order);
+    stream.setFromTree(format, root);
+    return stream;
+  }
 
   private long appendPixels(Frame frame) throws IOException {
     int pixels = width * height;
