@@ -105,8 +105,9 @@ public final class SequenceBench {
       long[] gaps = gapsInChildJvm(folder, quick ? 50 : 500, binning);
       rows.add(row("camera-side gaps, LOSSLESS recording at 10 ms exposure, binning "
               + binning, gaps[0],
-          String.format(Locale.ROOT, "%d frames recorded, %.1f frames/s", gaps[1],
-              gaps[2] / 10.0), "0", gaps[0] == 0));
+          String.format(Locale.ROOT, "%d frames recorded, %.1f frames/s; bare acquireRaw loop"
+              + " of as many frames: %d gaps", gaps[1], gaps[2] / 10.0, gaps[3]), "0",
+          gaps[0] == 0));
     }
 
     System.out.println("Sequence benchmarks, " + size + " (QVSIM_FAST=1, exposure 0), median of "
@@ -247,12 +248,13 @@ public final class SequenceBench {
     if (process.waitFor() != 0) throw new IllegalStateException("gap measurement: " + output);
     String[] parts = output.substring(output.lastIndexOf('\n') + 1).split(" ");
     return new long[] {Long.parseLong(parts[0]), Long.parseLong(parts[1]),
-        Math.round(Double.parseDouble(parts[2]) * 10)};
+        Math.round(Double.parseDouble(parts[2]) * 10), Long.parseLong(parts[3])};
   }
 
   /**
    * Child: a LOSSLESS recording at 10 ms exposure, which the simulator delivers at 100
-   * frames a second; prints "skipped frames fps".
+   * frames a second, then a bare acquireRaw loop of as many frames; prints "skipped frames
+   * fps bare-loop-gaps".
    */
   private static void gaps(Path folder, int frames, int binning) throws Exception {
     Path file = folder.resolve("bench-gaps.tif");
@@ -275,8 +277,18 @@ public final class SequenceBench {
         Files.deleteIfExists(file);
         Files.deleteIfExists(TiffRecorder.sidecarOf(file));
       }
+      // The floor: gaps of a bare loop of acquireRaw that records nothing.
+      short[] raw = new short[camera.imageWidth() * camera.imageHeight()];
+      long bareGaps = 0;
+      long last = -1;
+      for (int i = 0; i < frames; i++) {
+        camera.acquireRaw(raw);
+        long n = FrameStream.decodeStamp(raw);
+        if (last >= 0) bareGaps += (n - last - 1) & 0xFFFFFFFFL;
+        last = n;
+      }
       System.out.println(stats.cameraSkipped().orElse(-1) + " " + stats.delivered() + " "
-          + stats.framesPerSecond());
+          + stats.framesPerSecond() + " " + bareGaps);
     }
   }
 }
