@@ -58,11 +58,12 @@
  * <h2>Blocking</h2>
  * Every call blocks its thread until done. An acquisition queues the frame buffer and
  * waits for the frame, 2000 ms per wait in video mode and 5000 ms per wait in triggered
- * mode, giving up after 15 consecutive timed-out waits (at most about 30 s or 75 s) with
- * -54. {@code SetUpCamera} pauses 1200 ms after starting the camera, and in triggered
- * mode first takes and discards two frames, so it takes at least 1200 ms. Acquiring
- * before a successful {@code SetUpCamera}, or after {@code StopCOC}, waits all 15 waits
- * and fails.
+ * mode, and gives up with -54 only after 30 minutes of consecutive timed-out waits, so
+ * that exposures of many minutes work. {@code SetUpCamera} pauses 1200 ms after starting
+ * the camera, and in triggered mode first takes and discards two frames, so it takes at
+ * least 1200 ms. Acquiring before a successful {@code SetUpCamera}, or after
+ * {@code StopCOC}, waits those 30 minutes and fails: the package {@code quorvane}
+ * refuses such acquisitions at once.
  *
  * <h2>Settings</h2>
  * The 14-element array {@link #SetUpCamera} takes:
@@ -77,7 +78,7 @@
  * <tr><td>2</td><td>vbin</td><td>binning down (simulator: 1, 2 or 4, 0 counting as
  *   1)</td></tr>
  * <tr><td>3</td><td>setting3</td><td>passed to the driver unchanged. The simulator
- *   takes it as the exposure time in milliseconds, 0..60000, 0 meaning as fast as
+ *   takes it as the exposure time in milliseconds, 0..3600000, 0 meaning as fast as
  *   possible</td></tr>
  * <tr><td>4</td><td>setting4</td><td>passed to the driver unchanged. The simulator takes
  *   it as the analogue gain in percent, 50..800, 0 meaning 100 (unity)</td></tr>

@@ -29,8 +29,9 @@ import java.util.Objects;
  *
  * <p><b>Threads.</b> Every method may be called from any thread: all native calls of this
  * package are serialised by one lock, so a call waits while another thread's call is
- * under way. Calls block: an acquisition waits up to 2000 ms per wait in video mode and
- * 5000 ms in triggered mode, at most 15 times, before it fails; {@link #setUp} takes at
+ * under way. Calls block: an acquisition waits 2000 ms per wait in video mode and 5000 ms
+ * in triggered mode, as often as needed for long exposures, and fails only after 30
+ * minutes of consecutive timed-out waits; {@link #setUp} takes at
  * least 1200 ms. In a user interface, call them from a worker thread, never from the
  * event thread.
  *

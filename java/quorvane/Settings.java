@@ -199,7 +199,7 @@ public final class Settings {
 
     /**
      * Element 3, the driver's first camera setting. Default 20. The simulator takes it
-     * as the exposure time in milliseconds, 0..60000, 0 meaning as fast as possible.
+     * as the exposure time in milliseconds, 0..3600000, 0 meaning as fast as possible.
      */
     public Builder exposureMs(int exposureMs) {
       values[SETTING3] = exposureMs;

@@ -302,12 +302,16 @@ struct SettingsCase {
   const char *what;
   std::vector<std::pair<int, int>> changes;  // element index, value
   bool refusedBySetMode;                     // an argument SETMODE rejects
+  bool refusedByLibrary = false;             // a camera mode that does not fit the mode word
 };
 
 std::vector<SettingsCase> settingsCases() {
   std::vector<SettingsCase> cases;
-  // Each SETMODE argument at either end of the int range: the driver refuses it.
-  for (int index : {0, 1, 2, 3, 4})
+  // A camera mode at either end of the int range does not fit the mode word: the library
+  // refuses it before calling anything.
+  for (int value : {kMin, kMax}) cases.push_back({"camera mode", {{0, value}}, false, true});
+  // Each further SETMODE argument at either end of the int range: the driver refuses it.
+  for (int index : {1, 2, 3, 4})
     for (int value : {kMin, kMax}) cases.push_back({"SETMODE argument", {{index, value}}, true});
   // The elements the library keeps, all at once at either end, and factors of 0.
   std::vector<std::pair<int, int>> allMax, allMin;
@@ -336,8 +340,18 @@ TEST(BadSettings, ExtremeValuesGiveTheDriversAnswerOrSucceed) {
     }
     SCOPED_TRACE(what);
     scriptFrames({{1, 2}, {1, 2}});
+    const Ints boundsBefore = storedBounds();
+    const Ints factorsBefore = storedFactors();
     sim().journalClear();
     const int status = setUpCamera(&s);
+    if (c.refusedByLibrary) {
+      // Refused like a short settings array: nothing called, nothing stored.
+      EXPECT_EQ(status, -57);
+      EXPECT_TRUE(sim().names().empty());
+      EXPECT_EQ(storedBounds(), boundsBefore);
+      EXPECT_EQ(storedFactors(), factorsBefore);
+      continue;
+    }
     const QvSimCall mode = sim().last("SETMODE");
     // The mode word never carries more than the triggered bit and the mode.
     EXPECT_EQ(mode.arg[1] & 0xE, 0);
@@ -406,19 +420,22 @@ TEST(BadDriver, OversizedImageFailsEveryAcquisitionAndNothingReadsPastTheBuffer)
 
 // ---- Events that never come, or cannot be waited on -----------------------------------------
 
-TEST(BadEvents, AnEventThatNeverComesEndsAfterTheBoundedWaits) {
+// The acquisition gives up only after half an hour of timed-out waits (the native suite
+// shows the bound with a faked clock). Here, with real 2 s waits, a frame that completes
+// after more time-outs than a short bound would allow still arrives.
+TEST(BadEvents, AFrameAfterManyTimedOutWaitsStillArrives) {
   configure(0);
   upWithFrame();
-  const QvSimStep never{0, 0};
-  sim().script(&never, 1, 1);
+  std::vector<QvSimStep> steps(16, QvSimStep{0, 0});
+  steps.push_back({1, 2});
+  sim().script(steps.data(), static_cast<int>(steps.size()), 0);
   sim().journalClear();
   std::vector<short> raw(kPixels, 9);
-  EXPECT_EQ(acquire(&raw), kIncomplete);
-  EXPECT_TRUE(allEqual<short>(raw, 9));
-  // 15 waits of 2000 ms, each followed by its status query, then off the list.
-  EXPECT_EQ(sim().count("GETBUFFER_STATUS"), 15);
+  EXPECT_EQ(acquire(&raw), 0);
+  EXPECT_FALSE(allEqual<short>(raw, 9));
+  EXPECT_EQ(sim().count("GETBUFFER_STATUS"), 17);
   EXPECT_EQ(sim().count("ADD_BUFFER_TO_LIST"), 1);
-  EXPECT_EQ(sim().names().back(), "REMOVE_BUFFER_FROM_LIST");
+  EXPECT_EQ(sim().count("REMOVE_BUFFER_FROM_LIST"), 0);
   EXPECT_EQ(lastStatus(), 0);
   expectRecovers(0);
 }
