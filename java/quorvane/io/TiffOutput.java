@@ -79,8 +79,8 @@ final class TiffOutput extends ImageOutputStreamImpl {
   }
 
   /**
-   * Appends 16-bit values at the end of the file in the stream's byte order, aligned to an
-   * even position; returns where they start.
+   * Appends 16-bit values at the end of the file in the stream's byte order, at a position
+   * divisible by 4; returns where they start.
    */
   long appendShorts(short[] values, int count) throws IOException {
     ByteBuffer bytes = pixelBuffer(count * 2L);
@@ -88,7 +88,7 @@ final class TiffOutput extends ImageOutputStreamImpl {
     return append(bytes);
   }
 
-  /** Appends bytes at the end of the file, aligned to an even position. */
+  /** Appends bytes at the end of the file, at a position divisible by 4. */
   long appendBytes(byte[] values, int count) throws IOException {
     ByteBuffer bytes = pixelBuffer(count);
     bytes.put(values, 0, count).flip();
@@ -123,7 +123,7 @@ final class TiffOutput extends ImageOutputStreamImpl {
   private long append(ByteBuffer bytes) throws IOException {
     checkClosed();
     flushBuffer();
-    long pos = (length + 1) & ~1L;
+    long pos = (length + 3) & ~3L;
     checkLimit(pos + bytes.remaining());
     bytes.rewind();
     int len = bytes.remaining();

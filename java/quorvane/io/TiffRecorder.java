@@ -52,13 +52,19 @@ import quorvane.Settings;
  * one strip each.
  *
  * <p><b>ImageJ.</b> The first page's ImageDescription is ImageJ's, so that ImageJ, Fiji
- * and tifffile open the file as a time series: {@code ImageJ=1.53t}, {@code images=} and
+ * and tifffile open the file as a time series: {@code ImageJ=}, {@code images=} and
  * {@code frames=} (the page count), {@code finterval=} (the mean interval between the
  * frames' hand-over times) with {@code tunit=}, {@code unit=pixel}, {@code min=} and
- * {@code max=}. Counts and interval are kept current after every page.
+ * {@code max=}. Counts and interval are kept current after every page. The version after
+ * {@code ImageJ=} is left empty on purpose: ImageJ takes {@code images=} in a description
+ * with a version to mean that the pages' pixels follow one another without a gap, as its
+ * own writer stores them after all, and reads them from the first page's offset on. A
+ * recording streams page after page, each directory before its pixels, and with the empty
+ * version ImageJ reads every page where its directory says.
  *
  * <p><b>Per-frame data.</b> Every page has a PageName ({@code index=... nanoTime=...
- * instant=... camera=...}) and a DateTime (UTC) of its own. The sidecar file beside each
+ * instant=... camera=...}, each number of a fixed width, so that every page's directory
+ * has the same size) and a DateTime (UTC) of its own. The sidecar file beside each
  * TIFF, the same name with {@code .csv}, has a header line and one line per page: {@code
  * page, index, nano_time, instant, camera_frame, width, height, format, mode, binning_h,
  * binning_v, exposure_ms, gain_percent, triggered, display_min, display_max}. {@code
@@ -81,8 +87,12 @@ import quorvane.Settings;
  * into the directory the writer made. Not thread-safe: write from one thread.
  */
 public final class TiffRecorder implements AutoCloseable {
-  private static final String IMAGEJ_VERSION = "1.53t";
+  /** Empty: see the class comment. */
+  private static final String IMAGEJ_VERSION = "";
   private static final int TAG_PAGE_NAME = 285;
+  private static final DateTimeFormatter INSTANT =
+      DateTimeFormatter.ofPattern("uuuu-MM-dd'T'HH:mm:ss.SSSSSSSSS'Z'", Locale.ROOT)
+          .withZone(ZoneOffset.UTC);
   private static final DateTimeFormatter TIFF_DATE =
       DateTimeFormatter.ofPattern("yyyy:MM:dd HH:mm:ss", Locale.ROOT).withZone(ZoneOffset.UTC);
   /** Room kept below the byte limit for a page's directory and tags. */
@@ -272,10 +282,10 @@ public final class TiffRecorder implements AutoCloseable {
     if (pagesInFile == 0) firstNano = nano;
     IIOMetadata metadata = pageMetadata(frame);
     ImageWriteParam param = writer.getDefaultWriteParam();
-    long dataOffset;
-    long previousPointer;
+    // Each page is its directory, then its pixels. Every directory after the first has
+    // the same size, so the pixels of consecutive pages lie the same distance apart, as
+    // ImageJ expects of a file whose description counts images.
     if (pagesInFile == 0) {
-      // The header and the first directory; the pixels follow.
       writer.setOutput(out);
       writer.prepareWriteEmpty(littleEndian(), type, width, height, metadata, null, param);
       writer.endWriteEmpty();
@@ -283,13 +293,10 @@ public final class TiffRecorder implements AutoCloseable {
       ByteBuffer header = out.readAt(0, 8);
       out.setByteOrder(header.get(0) == 'I' ? ByteOrder.LITTLE_ENDIAN : ByteOrder.BIG_ENDIAN);
       lastDirectory = out.readAt(4, 4).order(out.order()).getInt() & 0xFFFFFFFFL;
-      previousPointer = 4;
-      dataOffset = appendPixels(frame);
+      previousPointerOfLast = 4;
       findDescription(lastDirectory);
     } else {
-      // The pixels, then a directory appended to the chain by the writer.
-      dataOffset = appendPixels(frame);
-      previousPointer = nextPointerOf(lastDirectory);
+      long previousPointer = nextPointerOf(lastDirectory);
       out.seek(0);
       out.chainStart = lastDirectory;
       try {
@@ -305,12 +312,15 @@ public final class TiffRecorder implements AutoCloseable {
       lastDirectory = added;
       previousPointerOfLast = previousPointer;
     }
+    // Until its strip is filled in, the new page is unlinked again on a failure.
+    long dataOffset = appendPixels(frame);
     pointStrip(lastDirectory, dataOffset, (long) width * height * bytesPerPixel());
     pagesInFile++;
     framesWritten++;
     lastNano = nano;
     patchDescription();
   }
+
 
   /** Where the pointer to the last page's directory is: the header, or the page before. */
   private long previousPointerOfLast = 4;
@@ -369,11 +379,23 @@ public final class TiffRecorder implements AutoCloseable {
           TIFFTag.TIFF_ASCII, 1, new String[] {description()}));
     }
     dir.addTIFFField(new TIFFField(base.getTag(TAG_PAGE_NAME), TIFFTag.TIFF_ASCII, 1,
-        new String[] {"index=" + frame.index() + " nanoTime=" + frame.nanoTime() + " instant="
-            + frame.instant() + " camera=" + cameraFrame(frame)}));
+        new String[] {pageName(frame)}));
     dir.addTIFFField(new TIFFField(base.getTag(BaselineTIFFTagSet.TAG_DATE_TIME),
         TIFFTag.TIFF_ASCII, 1, new String[] {TIFF_DATE.format(frame.instant())}));
     return dir.getAsMetadata();
+  }
+
+  /**
+   * The page's name, of the same length on every page: {@code index=} (19 digits), {@code
+   * nanoTime=} (sign and 19 digits), {@code instant=} (UTC, nanoseconds) and {@code
+   * camera=} (10 digits, or {@code none} and blanks without a frame stamp).
+   */
+  static String pageName(Frame frame) {
+    String camera = frame.cameraFrameNumber().isPresent()
+        ? String.format(Locale.ROOT, "%010d", frame.cameraFrameNumber().getAsLong())
+        : "none      ";
+    return String.format(Locale.ROOT, "index=%019d nanoTime=%+020d instant=%s camera=%s",
+        frame.index(), frame.nanoTime(), INSTANT.format(frame.instant()), camera);
   }
 
   private static String cameraFrame(Frame frame) {

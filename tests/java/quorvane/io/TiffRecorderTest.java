@@ -183,8 +183,14 @@ final class TiffRecorderTest {
         assertArrayEquals(expected, actual, file + " page " + p + " values");
         String name = tiff.ascii(p, 285);
         assertNotNull(name, "PageName of page " + p);
-        assertTrue(name.startsWith("index=" + frames.get(p).index + " nanoTime="
-            + frames.get(p).nanoTime + " instant=" + frames.get(p).instant), name);
+        Map<String, String> fields = new HashMap<>();
+        for (String field : name.trim().split(" ")) {
+          fields.put(field.substring(0, field.indexOf('=')), field.substring(field.indexOf('=') + 1));
+        }
+        assertEquals(frames.get(p).index, Long.parseLong(fields.get("index")), name);
+        assertEquals(frames.get(p).nanoTime, Long.parseLong(fields.get("nanoTime")), name);
+        assertEquals(frames.get(p).instant, Instant.parse(fields.get("instant")), name);
+        assertEquals("none", fields.get("camera"), name);
         assertNotNull(tiff.ascii(p, BaselineTIFFTagSet.TAG_DATE_TIME), "DateTime");
       }
     }
@@ -228,7 +234,7 @@ final class TiffRecorderTest {
     }
     try (ReadBack tiff = new ReadBack(file)) {
       Map<String, String> ij = tiff.imagej();
-      assertEquals("1.53t", ij.get("ImageJ"));
+      assertEquals("", ij.get("ImageJ"), "no version: ImageJ reads every page's directory");
       assertEquals(20, Long.parseLong(ij.get("images")));
       assertEquals(20, Long.parseLong(ij.get("frames")));
       assertEquals("ms", ij.get("tunit"));
