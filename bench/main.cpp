@@ -3,15 +3,17 @@
 // at once, and "fast" set, so completing a frame only marks and signals it and leaves
 // the buffer's pixels as they are. The figures then measure the library, not the
 // rendering of the scene. Each operation runs beside its floor in the same run, with
-// the repetitions of all of them interleaved at random, and is shown as a ratio to it.
+// the repetitions of all of them interleaved at random. Google Benchmark's JSON reporter
+// writes every run to results.json; bench/report.py turns that into the table and the
+// chart, each operation as a ratio to its floor.
 //
 // The buffer holds one real frame of the simulator's structured scene throughout: it is
 // rendered once with "fast" off, and written into the library's frame buffer after the
 // camera is brought up again with "fast" on.
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -20,21 +22,107 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "bench/jvm.h"
-#include "bench/report.h"
-#include "bench/simulator.h"
 #include "camera/status.h"
+#include "common/java_calls.h"
+#include "common/jvm.h"
+#include "common/sim_binding.h"
 #include "platform/wait.h"
-#include "sim/control_internal.h"
 #include "tables/tables.h"
 
 namespace qvbench {
 
 namespace {
+
+using qvtest::checkNoException;
+using qvtest::fatal;
+using qvtest::QuorvaneMethods;
+
+// Keys of the measured operations and of their floors: each benchmark is named
+// <width>x<height>/<key>; bench/report.py knows them by these keys.
+namespace op {
+constexpr const char *kAcquire = "acquire";
+constexpr const char *kJniContractFloor = "jni_contract_floor";
+constexpr const char *kSetRegionFloor = "set_region_floor";
+constexpr const char *kMemcpyFrame = "memcpy_frame";
+constexpr const char *kAcquire8 = "acquire8";
+constexpr const char *kAcquireRgb = "acquire_rgb";
+constexpr const char *kConv8 = "conv_12to8";
+constexpr const char *kConvPseudo = "conv_12topseudo";
+constexpr const char *kConvColour = "conv_12tocol";
+constexpr const char *kOverhead = "own_overhead";
+constexpr const char *kDriverSequence = "driver_sequence";
+constexpr const char *kJniCall = "jni_call";
+constexpr const char *kAutoMinMax = "auto_min_max";
+constexpr const char *kHistogramLoop = "histogram_loop";
+constexpr const char *kWhiteBalance = "white_balance";
+constexpr const char *kAutoBalance = "autobalance";
+constexpr const char *kSoak = "soak";
+}  // namespace op
+
+// The counter of each repetition's median iteration time, in microseconds.
+constexpr const char *kIterationMedian = "iteration_median_us";
+
+// The simulated vendor libraries as the benchmark reaches them, each taken from the
+// very file the library itself loads (the same folder, so the same loaded copy). The
+// floors call these directly, with no library code in between.
+struct Simulator {
+  qvtest::SimControl control;
+  qv::DriverApi driver;
+  qv::ConversionApi conversion;
+};
+
+const Simulator &simulator(const std::string &libraryDir) {
+  static const Simulator instance{qvtest::loadSimControl(libraryDir + "/libqvsim.so"),
+                                  qvtest::loadDriver(libraryDir + "/libpccam.so"),
+                                  qvtest::loadConversion(libraryDir + "/libpcocnv.so")};
+  return instance;
+}
+
+// The newest journal entry of the named call; fatal when there is none.
+QvSimCall lastCall(const Simulator &sim, const char *name) {
+  QvSimCall call{};
+  if (!sim.control.last(name, &call))
+    fatal(std::string("no ") + name + " in the simulator's journal");
+  return call;
+}
+
+// Java arrays held for the whole run, as global references.
+jsize javaLength(std::size_t length) {
+  if (length > 0x7FFFFFFFu) fatal("array too long for Java");
+  return static_cast<jsize>(length);
+}
+
+template <typename Array>
+Array globalArray(JNIEnv *env, Array local, const char *what) {
+  checkNoException(env, what);
+  if (local == nullptr) fatal(std::string("cannot make ") + what);
+  auto global = static_cast<Array>(env->NewGlobalRef(local));
+  env->DeleteLocalRef(local);
+  if (global == nullptr) fatal(std::string("cannot keep ") + what);
+  return global;
+}
+
+jshortArray newShortArray(JNIEnv *env, std::size_t length) {
+  return globalArray(env, env->NewShortArray(javaLength(length)), "a short array");
+}
+
+jbyteArray newByteArray(JNIEnv *env, std::size_t length) {
+  return globalArray(env, env->NewByteArray(javaLength(length)), "a byte array");
+}
+
+jintArray newIntArray(JNIEnv *env, const std::vector<int> &values) {
+  jintArray array = globalArray(env, env->NewIntArray(javaLength(values.size())), "an int array");
+  env->SetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+  return array;
+}
+
+jintArray newIntArray(JNIEnv *env, std::size_t length) {
+  return globalArray(env, env->NewIntArray(javaLength(length)), "an int array");
+}
 
 struct Size {
   int width;
@@ -52,7 +140,6 @@ struct Options {
   double minTimeSeconds = 0.03;
   std::string outDir = "bench-results";
   std::string libraryDir = QV_BENCH_LIBRARY_DIR;
-  std::string loaderJar = QV_BENCH_LOADER_JAR;
 };
 
 constexpr const char *kUsage =
@@ -63,7 +150,7 @@ constexpr const char *kUsage =
     "  --soak         Acquire calls in the soak at the first size (default 10000, 0: none)\n"
     "  --repetitions  repetitions of each benchmark, interleaved at random (default 21)\n"
     "  --min-time     least time of one repetition, in seconds (default 0.03)\n"
-    "  --out          folder for results.json, results.md and chart.dat\n"
+    "  --out          folder for results.json (Google Benchmark's JSON)\n"
     "  --library-dir  folder of the built library and the simulator\n"
     "Other --benchmark_... options go to Google Benchmark (e.g. --benchmark_filter=acquire).\n";
 
@@ -190,13 +277,14 @@ struct Session {
   std::vector<std::uint16_t> balanceWords;
 };
 
-void bringUp(JNIEnv *env, const Session &s, int exposureMs) {
-  const std::vector<int> init = initCamera(env);
+void bringUp(const Session &s, int exposureMs) {
+  const std::vector<int> init = qvtest::initCamera();
   if (init.size() != 4 || init[0] != 0)
     fatal("InitCamera failed with " + std::to_string(init.empty() ? 0 : init[0]));
   if (init[1] != s.width || init[2] != s.height || init[3] != 1)
     fatal("InitCamera reported an unexpected camera");
-  const int status = setUpCamera(env, cameraSettings(exposureMs));
+  const std::vector<int> settings = cameraSettings(exposureMs);
+  const int status = qvtest::setUpCamera(&settings);
   if (status != 0) fatal("SetUpCamera failed with " + std::to_string(status));
 }
 
@@ -205,27 +293,27 @@ void openSession(JNIEnv *env, const Simulator &sim, Session &s, const Size &size
   s.height = size.height;
   s.pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
   s.frameBytes = s.pixels * 2;
-  const QuorvaneMethods &m = methods();
+  const QuorvaneMethods &m = qvtest::quorvane();
   s.shorts = newShortArray(env, s.pixels);
 
   // One frame of the structured scene, rendered by the simulator.
-  sim.reset();
-  sim.setInt("width", size.width);
-  sim.setInt("height", size.height);
-  sim.setInt("color", 1);
-  sim.setInt("pattern", 0);
-  sim.setInt("fast", 0);
-  bringUp(env, s, kSceneExposureMs);
+  sim.control.reset();
+  sim.control.setInt("width", size.width);
+  sim.control.setInt("height", size.height);
+  sim.control.setInt("color", 1);
+  sim.control.setInt("pattern", 0);
+  sim.control.setInt("fast", 0);
+  bringUp(s, kSceneExposureMs);
   if (env->CallStaticIntMethod(m.cls, m.acquire, s.shorts) != 0) fatal("no scene frame");
   checkNoException(env, "Acquire");
   std::vector<std::uint16_t> scene(s.pixels);
   env->GetShortArrayRegion(s.shorts, 0, static_cast<jsize>(s.pixels),
                            reinterpret_cast<jshort *>(scene.data()));
-  releaseCamera(env);
+  qvtest::releaseCamera();
 
   // The camera again, now as fast as possible; the scene goes into its frame buffer.
-  sim.setInt("fast", 1);
-  bringUp(env, s, 0);
+  sim.control.setInt("fast", 1);
+  bringUp(s, 0);
   const QvSimCall mapped = lastCall(sim, "MAP_BUFFER");
   s.board = reinterpret_cast<void *>(static_cast<std::intptr_t>(mapped.arg[0]));
   s.libraryBuffer = static_cast<int>(mapped.arg[1]);
@@ -280,7 +368,7 @@ void closeSession(JNIEnv *env, const Simulator &sim, Session &s) {
   sim.conversion.DELETE_PSEUDOLUT_EX(s.pseudoTable);
   sim.conversion.DELETE_COLORLUT_EX(s.colourTable);
   sim.driver.FREE_BUFFER(s.board, s.ownBuffer);
-  releaseCamera(env);
+  qvtest::releaseCamera();
   for (jobject array : std::initializer_list<jobject>{s.shorts, s.one, s.bytes, s.ints,
                                                       s.fullRegion, s.balanceRegion})
     env->DeleteGlobalRef(array);
@@ -305,39 +393,6 @@ void closeSession(JNIEnv *env, const Simulator &sim, Session &s) {
   }
 }
 
-// Times of single operations, in microseconds, by benchmark key: wall-clock time, and
-// the CPU time of the calling thread. Every iteration is timed on its own, so that an
-// iteration the scheduler interrupted (the machine is shared) is one outlier among many
-// and drops out of the median, instead of raising the mean of a whole repetition.
-struct Timing {
-  std::vector<double> real;
-  std::vector<double> cpu;
-};
-using Samples = std::map<std::string, Timing>;
-
-double threadCpuMicroseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-// Runs body once per iteration, `batch` operations at a time, and records the time per
-// operation. The body returns false after it reported an error.
-template <typename Body>
-void timed(benchmark::State &state, Timing &samples, int batch, Body &&body) {
-  using Clock = std::chrono::steady_clock;
-  for (auto _ : state) {
-    const double cpuStart = threadCpuMicroseconds();
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < batch; ++i)
-      if (!body()) return;
-    const Clock::time_point end = Clock::now();
-    const double cpuEnd = threadCpuMicroseconds();
-    samples.real.push_back(std::chrono::duration<double, std::micro>(end - start).count() / batch);
-    samples.cpu.push_back((cpuEnd - cpuStart) / batch);
-  }
-}
-
 bool javaFailed(benchmark::State &state, JNIEnv *env) {
   if (!env->ExceptionCheck()) return false;
   env->ExceptionDescribe();
@@ -345,20 +400,35 @@ bool javaFailed(benchmark::State &state, JNIEnv *env) {
   return true;
 }
 
-// The benchmark bodies run after this returns: they hold copies of what they use and
-// refer to the session and the samples, which outlive them.
-void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &samples,
-                        const Options &o, const std::string &prefix) {
-  const QuorvaneMethods m = methods();
+// Registers one benchmark per operation and floor. The bodies run after this returns:
+// they hold copies of what they use and refer to the session, which outlives them.
+void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, const Options &o,
+                        const std::string &prefix) {
+  const QuorvaneMethods m = qvtest::quorvane();
   const qv::DriverApi driver = sim.driver;
   const qv::ConversionApi conversion = sim.conversion;
-  // Registers body(state) -> bool, timed one operation (or `batch`) per iteration.
-  const auto add = [&](const char *key, int batch, auto body) {
-    Timing *out = &samples[key];
-    benchmark::internal::Benchmark *b = benchmark::RegisterBenchmark(
-        (prefix + key).c_str(), [out, batch, body](benchmark::State &state) {
-          timed(state, *out, batch, [&] { return body(state); });
-        });
+  // Registers body(state) -> bool, one operation per iteration; false ends the run
+  // after the body reported an error. Besides Google Benchmark's own mean time, each
+  // repetition reports the median time of its iterations, each timed on its own, as the
+  // counter kIterationMedian: on a machine that others share, an iteration the scheduler
+  // interrupted is then one outlier among many instead of raising the whole mean. An
+  // operation too short for a clock read around each call (timeEach false) has the mean
+  // only.
+  const auto add = [&](const char *key, auto body, bool timeEach = true) {
+    auto *b = benchmark::RegisterBenchmark((prefix + key).c_str(), [body, timeEach](
+                                                                       benchmark::State &state) {
+      using Clock = std::chrono::steady_clock;
+      std::vector<double> times;
+      for (auto _ : state) {
+        const Clock::time_point start = timeEach ? Clock::now() : Clock::time_point{};
+        if (!body(state)) break;
+        if (timeEach)
+          times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      }
+      if (times.empty()) return;
+      std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+      state.counters[kIterationMedian] = times[times.size() / 2];
+    });
     b->UseRealTime()->Unit(benchmark::kMicrosecond);
     if (o.quick)
       b->Iterations(1)->Repetitions(1);
@@ -375,10 +445,10 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
   Session *session = &s;
 
   // ---- The frame into Java, against what the JNI contract itself costs ----
-  add(op::kAcquire, 1, [=](benchmark::State &state) {
+  add(op::kAcquire, [=](benchmark::State &state) {
     return expect(state, env->CallStaticIntMethod(m.cls, m.acquire, session->shorts), 0, "Acquire");
   });
-  add(op::kJniContractFloor, 1, [=](benchmark::State &state) {
+  add(op::kJniContractFloor, [=](benchmark::State &state) {
     jshort *elements = env->GetShortArrayElements(session->shorts, nullptr);
     if (elements == nullptr) {
       state.SkipWithError("GetShortArrayElements failed");
@@ -388,40 +458,40 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
     env->ReleaseShortArrayElements(session->shorts, elements, 0);
     return true;
   });
-  add(op::kSetRegionFloor, 1, [=](benchmark::State &) {
+  add(op::kSetRegionFloor, [=](benchmark::State &) {
     env->SetShortArrayRegion(session->shorts, 0, n,
                              reinterpret_cast<const jshort *>(session->frame));
     return true;
   });
-  add(op::kMemcpyFrame, 1, [=](benchmark::State &) {
+  add(op::kMemcpyFrame, [=](benchmark::State &) {
     std::memcpy(session->copyTarget.data(), session->frame, session->frameBytes);
     benchmark::ClobberMemory();
     return true;
   });
 
   // ---- Converted frames into Java, and the bare conversions on native buffers ----
-  add(op::kAcquire8, 1, [=](benchmark::State &state) {
+  add(op::kAcquire8, [=](benchmark::State &state) {
     return expect(state, env->CallStaticIntMethod(m.cls, m.acquire8, session->bytes), 0,
                   "Acquire8");
   });
-  add(op::kAcquireRgb, 1, [=](benchmark::State &state) {
+  add(op::kAcquireRgb, [=](benchmark::State &state) {
     return expect(state, env->CallStaticIntMethod(m.cls, m.acquireRgb, session->ints), 0,
                   "AcquireRGB");
   });
-  add(op::kConv8, 1, [=](benchmark::State &state) {
+  add(op::kConv8, [=](benchmark::State &state) {
     const int status = conversion.CONV_BUF_12TO8_EX(
         0, session->width, session->height, session->frame, session->grey.data(), session->bwTable);
     benchmark::ClobberMemory();
     return expect(state, status, 0, "CONV_BUF_12TO8_EX");
   });
-  add(op::kConvPseudo, 1, [=](benchmark::State &state) {
+  add(op::kConvPseudo, [=](benchmark::State &state) {
     const int status =
         conversion.CONV_BUF_12TOPSEUDO_EX(18, session->width, session->height, session->frame,
                                           session->rgb.data(), session->pseudoTable);
     benchmark::ClobberMemory();
     return expect(state, status, 0, "CONV_BUF_12TOPSEUDO_EX");
   });
-  add(op::kConvColour, 1, [=](benchmark::State &state) {
+  add(op::kConvColour, [=](benchmark::State &state) {
     const int status =
         conversion.CONV_BUF_12TOCOL_EX(2, session->width, session->height, session->frame,
                                        session->rgb.data(), session->colourTable);
@@ -433,13 +503,13 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
   // An array of one element is too short for the image, so Acquire takes the whole
   // frame (GETSIZES, queueing, both triggers, the wait on the event, the status query)
   // and then returns -54 without copying anything.
-  add(op::kOverhead, 1, [=](benchmark::State &state) {
+  add(op::kOverhead, [=](benchmark::State &state) {
     return expect(state, env->CallStaticIntMethod(m.cls, m.acquire, session->one),
                   qv::kStatusFrameIncomplete, "Acquire (1 element)");
   });
   // The same driver calls and the same wait, made directly on a buffer of the
   // benchmark's own on the same board.
-  add(op::kDriverSequence, 1, [=](benchmark::State &state) {
+  add(op::kDriverSequence, [=](benchmark::State &state) {
     const int bytes = static_cast<int>(session->frameBytes);
     int fullW = 0, fullH = 0, imageW = 0, imageH = 0, bits = 0, word = 0;
     if (driver.GETSIZES(session->board, &fullW, &fullH, &imageW, &imageH, &bits) != 0 ||
@@ -459,27 +529,29 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
     }
     return true;
   });
-  // Timed 100 calls at a time: one takes about as long as reading the clock.
-  add(op::kJniCall, 100, [=](benchmark::State &state) {
-    benchmark::DoNotOptimize(env->CallStaticIntMethod(m.cls, m.runCocAsVideo));
-    return !javaFailed(state, env);
-  });
+  add(
+      op::kJniCall,
+      [=](benchmark::State &state) {
+        benchmark::DoNotOptimize(env->CallStaticIntMethod(m.cls, m.runCocAsVideo));
+        return !javaFailed(state, env);
+      },
+      false);
 
   // ---- The automatic adjustments ----
-  add(op::kAutoMinMax, 1, [=](benchmark::State &state) {
+  add(op::kAutoMinMax, [=](benchmark::State &state) {
     jobject result = env->CallStaticObjectMethod(m.cls, m.autoMinMax, 1, session->fullRegion);
     if (javaFailed(state, env)) return false;
     env->DeleteLocalRef(result);
     return true;
   });
-  add(op::kHistogramLoop, 1, [=](benchmark::State &) {
+  add(op::kHistogramLoop, [=](benchmark::State &) {
     std::array<std::uint32_t, qv::kHistogramSize> histogram;
     histogramLoop(histogram, session->frame, session->pixels);
     benchmark::DoNotOptimize(histogram.data());
     benchmark::ClobberMemory();
     return true;
   });
-  add(op::kWhiteBalance, 1, [=](benchmark::State &state) {
+  add(op::kWhiteBalance, [=](benchmark::State &state) {
     auto result = static_cast<jintArray>(
         env->CallStaticObjectMethod(m.cls, m.whiteBalance, session->balanceRegion));
     if (javaFailed(state, env)) return false;
@@ -489,7 +561,7 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
     if (status != 0) state.SkipWithError("WhiteBalance failed");
     return status == 0;
   });
-  add(op::kAutoBalance, 1, [=](benchmark::State &state) {
+  add(op::kAutoBalance, [=](benchmark::State &state) {
     int red = 0, green = 0, blue = 0;
     return expect(
         state,
@@ -499,47 +571,6 @@ void registerBenchmarks(JNIEnv *env, const Simulator &sim, Session &s, Samples &
   });
 }
 
-// Notes errors and iteration counts of the finished benchmarks, by name without the size
-// prefix, and shows progress on stderr; the times come from the benchmarks' own samples.
-class Collector final : public benchmark::BenchmarkReporter {
- public:
-  Collector(SizeResult &size, const Samples &samples, std::string prefix)
-      : size_(size), samples_(samples), prefix_(std::move(prefix)) {}
-
-  bool ReportContext(const Context &) override { return true; }
-
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.run_name.function_name;
-      if (name.rfind(prefix_, 0) == 0) name.erase(0, prefix_.size());
-      Measurement &measurement = size_.operations[name];
-      measurement.repetitions += 1;
-      measurement.iterations += static_cast<long long>(run.iterations);
-      if (run.error_occurred) measurement.error = run.error_message;
-      const auto found = samples_.find(name);
-      if (found != samples_.end()) {
-        measurement.samples = found->second.real;
-        measurement.cpuSamples = found->second.cpu;
-      }
-      if (&run == &runs.back()) {
-        if (!measurement.error.empty())
-          std::fprintf(stderr, "  %s%s: ERROR %s\n", prefix_.c_str(), name.c_str(),
-                       measurement.error.c_str());
-        else if (measurement.valid())
-          std::fprintf(stderr, "  %s%-20s %11.2f us, CPU %11.2f us  (medians of %zu)\n",
-                       prefix_.c_str(), name.c_str(), measurement.median(), measurement.cpuMedian(),
-                       measurement.samples.size());
-      }
-    }
-  }
-
- private:
-  SizeResult &size_;
-  const Samples &samples_;
-  std::string prefix_;
-};
-
 long long residentKiB() {
   std::ifstream statm("/proc/self/statm");
   long long totalPages = 0, residentPages = 0;
@@ -547,35 +578,102 @@ long long residentKiB() {
   return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-SoakResult soak(JNIEnv *env, const Simulator &sim, const Session &s, int frames) {
-  const QuorvaneMethods &m = methods();
-  SoakResult r;
-  r.ran = true;
-  r.width = s.width;
-  r.height = s.height;
-  r.frames = frames;
-  // The simulator journals every vendor call and keeps the newest entries: fill its
-  // journal to capacity first, so that its growth is not counted as the library's.
-  for (int i = 0; i < kQvSimJournalCapacity; ++i) {
-    int fullW = 0, fullH = 0, imageW = 0, imageH = 0, bits = 0;
-    sim.driver.GETSIZES(s.board, &fullW, &fullH, &imageW, &imageH, &bits);
-  }
-  for (int i = 0; i < 100; ++i) env->CallStaticIntMethod(m.cls, m.acquire, s.shorts);
-  checkNoException(env, "Acquire");
+// The soak: `frames` Acquire calls in video mode in one run, with the resident memory
+// before, after and at its most along the way as counters.
+void registerSoak(JNIEnv *env, const Simulator &sim, const Session &s, int frames,
+                  const std::string &prefix) {
+  const Session *session = &s;
+  const Simulator *simulator = &sim;
+  auto *b =
+      benchmark::RegisterBenchmark((prefix + op::kSoak).c_str(), [=](benchmark::State &state) {
+        const QuorvaneMethods &m = qvtest::quorvane();
+        // The simulator journals every vendor call and keeps the newest entries: fill
+        // its journal to capacity first, so that its growth is not counted as the
+        // library's.
+        for (int i = 0; i < kQvSimJournalCapacity; ++i) {
+          int fullW = 0, fullH = 0, imageW = 0, imageH = 0, bits = 0;
+          simulator->driver.GETSIZES(session->board, &fullW, &fullH, &imageW, &imageH, &bits);
+        }
+        for (int i = 0; i < 100; ++i) env->CallStaticIntMethod(m.cls, m.acquire, session->shorts);
+        checkNoException(env, "Acquire");
+        const long long start = residentKiB();
+        long long most = start, failures = 0, done = 0;
+        for (auto _ : state) {
+          if (env->CallStaticIntMethod(m.cls, m.acquire, session->shorts) != 0) ++failures;
+          if (javaFailed(state, env)) break;
+          if (++done % 500 == 0) most = std::max(most, residentKiB());
+        }
+        const long long end = residentKiB();
+        state.counters["frames"] = static_cast<double>(done);
+        state.counters["failures"] = static_cast<double>(failures);
+        state.counters["rss_start_kib"] = static_cast<double>(start);
+        state.counters["rss_end_kib"] = static_cast<double>(end);
+        state.counters["rss_max_kib"] = static_cast<double>(std::max(most, end));
+        if (failures != 0) state.SkipWithError("an Acquire of the soak failed");
+      });
+  b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(frames)->Repetitions(1);
+}
 
-  r.rssStartKiB = r.rssMaxKiB = residentKiB();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < frames; ++i) {
-    if (env->CallStaticIntMethod(m.cls, m.acquire, s.shorts) != 0) ++r.failures;
-    checkNoException(env, "Acquire");
-    if (i % 500 == 499) r.rssMaxKiB = std::max(r.rssMaxKiB, residentKiB());
+// Shows the runs on stderr as Google Benchmark's console reporter does (aggregates only,
+// when there are repetitions) and writes every run to one JSON file with its JSON
+// reporter, over all the batches of the program (one per image size, and the soak):
+// the context once at the start, the closing at the end. Notes any run that failed.
+class Reporter final : public benchmark::BenchmarkReporter {
+ public:
+  explicit Reporter(const std::string &jsonPath) : file_(jsonPath) {
+    if (!file_) fatal("cannot write " + jsonPath);
+    console_.SetOutputStream(&std::cerr);
+    console_.SetErrorStream(&std::cerr);
+    json_.SetOutputStream(&file_);
+    json_.SetErrorStream(&std::cerr);
   }
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.rssEndKiB = residentKiB();
-  r.rssMaxKiB = std::max(r.rssMaxKiB, r.rssEndKiB);
-  std::fprintf(stderr, "  soak: %d frames in %.1f s, resident %lld -> %lld KiB\n", frames,
-               r.seconds, r.rssStartKiB, r.rssEndKiB);
-  return r;
+
+  bool ReportContext(const Context &context) override {
+    if (started_) return true;
+    started_ = true;
+    return console_.ReportContext(context) && json_.ReportContext(context);
+  }
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    std::vector<Run> shown;
+    for (const Run &run : runs) {
+      if (run.error_occurred) {
+        failed_ = true;
+        std::fprintf(stderr, "qv_bench: %s: %s\n", run.benchmark_name().c_str(),
+                     run.error_message.c_str());
+      }
+      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+    }
+    if (!shown.empty()) console_.ReportRuns(shown);
+    json_.ReportRuns(runs);
+  }
+
+  void Finalize() override {}  // after the last batch: finish()
+
+  void finish() {
+    json_.Finalize();
+    file_.flush();
+    if (!file_) fatal("cannot write the results");
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  std::ofstream file_;
+  benchmark::ConsoleReporter console_{benchmark::ConsoleReporter::OO_Tabular};
+  benchmark::JSONReporter json_;
+  bool started_ = false;
+  bool failed_ = false;
+};
+
+std::string cpuModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    const std::size_t colon = line.find(':');
+    if (line.rfind("model name", 0) == 0 && colon != std::string::npos)
+      return line.substr(line.find_first_not_of(" \t", colon + 1));
+  }
+  return "unknown CPU";
 }
 
 }  // namespace
@@ -596,49 +694,39 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&benchmarkArgc, benchmarkArgs.data());
   if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, benchmarkArgs.data())) return 2;
 
-  Results results;
-  results.machine = describeMachine();
-  results.repetitions = options.repetitions;
-  results.minTimeSeconds = options.minTimeSeconds;
-  results.quick = options.quick;
-
-  JNIEnv *env = startJvm(options.libraryDir + "/Quorvane.jar:" + options.loaderJar,
-                         options.libraryDir + "/libQuorvaneNative.so");
-  const Simulator &sim = simulator(options.libraryDir);
-
-  for (std::size_t i = 0; i < options.sizes.size(); ++i) {
-    const Size &size = options.sizes[i];
-    SizeResult sizeResult;
-    sizeResult.width = size.width;
-    sizeResult.height = size.height;
-    std::fprintf(stderr, "== %d x %d\n", size.width, size.height);
-    Session session;
-    openSession(env, sim, session, size);
-    const std::string prefix = std::to_string(size.width) + "x" + std::to_string(size.height) + "/";
-    Samples samples;
-    registerBenchmarks(env, sim, session, samples, options, prefix);
-    Collector collector(sizeResult, samples, prefix);
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::ClearRegisteredBenchmarks();
-    if (i == 0 && options.soakFrames > 0)
-      results.soak = soak(env, sim, session, options.soakFrames);
-    closeSession(env, sim, session);
-    results.sizes.push_back(std::move(sizeResult));
-  }
+  // What bench/report.py says about the run besides the runs themselves.
+  benchmark::AddCustomContext("cpu_model", cpuModel());
+  benchmark::AddCustomContext("repetitions", std::to_string(options.repetitions));
+  benchmark::AddCustomContext("quick", options.quick ? "true" : "false");
 
   std::error_code error;
   std::filesystem::create_directories(options.outDir, error);
   if (error) fatal("cannot make " + options.outDir);
-  writeJson(results, options.outDir + "/results.json");
-  writeMarkdown(results, options.outDir + "/results.md");
-  writeChartData(results, options.outDir + "/chart.dat");
-  printTable(results, stdout);
-  std::printf("\ntargets: %s\n", allTargetsMet(results) ? "all met" : "not all met");
-  std::printf("results: %s\n", options.outDir.c_str());
+  Reporter reporter(options.outDir + "/results.json");
 
+  qvtest::startJvm({options.libraryDir + "/Quorvane.jar:" + QV_LOADER_JAR, false});
+  qvtest::loadLibrary(options.libraryDir + "/libQuorvaneNative.so");
+  JNIEnv *env = qvtest::jvm();
+  const Simulator &sim = simulator(options.libraryDir);
+
+  for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+    const Size &size = options.sizes[i];
+    std::fprintf(stderr, "== %d x %d\n", size.width, size.height);
+    Session session;
+    openSession(env, sim, session, size);
+    const std::string prefix = std::to_string(size.width) + "x" + std::to_string(size.height) + "/";
+    registerBenchmarks(env, sim, session, options, prefix);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    if (i == 0 && options.soakFrames > 0) {
+      registerSoak(env, sim, session, options.soakFrames, prefix);
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+      benchmark::ClearRegisteredBenchmarks();
+    }
+    closeSession(env, sim, session);
+  }
+  reporter.finish();
+  std::printf("results: %s/results.json\n", options.outDir.c_str());
   // A call that failed is an error; a missed target is a finding, not a failure.
-  bool failed = results.soak.failures != 0;
-  for (const SizeResult &size : results.sizes)
-    for (const auto &[key, measurement] : size.operations) failed |= !measurement.error.empty();
-  return failed ? 1 : 0;
+  return reporter.failed() ? 1 : 0;
 }

@@ -12,44 +12,50 @@
 #include "camera/state.h"
 #include "camera/status.h"
 #include "fakes/fake_vendor.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_check.h"
 #include "tables/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  fuzz::Input in(data, size);
+  FuzzedDataProvider in(data, size);
   fake::install();
   fake::Vendor &v = fake::vendor;
-  v.fullWidth = in.inRange(1, 40);
-  v.fullHeight = in.inRange(1, 32);
+  v.fullWidth = in.ConsumeIntegralInRange(1, 40);
+  v.fullHeight = in.ConsumeIntegralInRange(1, 32);
   // Mostly the full size, sometimes binned or larger than the sensor, now and then any
   // size at all (0, negative, huge).
-  const std::uint8_t shape = in.byte();
-  v.imageWidth = shape < 160 ? v.fullWidth : (shape < 240 ? in.inRange(1, 48) : in.anyInt());
-  v.imageHeight = shape < 160 ? v.fullHeight : (shape < 240 ? in.inRange(1, 40) : in.anyInt());
+  const std::uint8_t shape = in.ConsumeIntegral<std::uint8_t>();
+  v.imageWidth = shape < 160 ? v.fullWidth
+                             : (shape < 240 ? in.ConsumeIntegralInRange(1, 48) : fuzz::anyInt(in));
+  v.imageHeight = shape < 160 ? v.fullHeight
+                              : (shape < 240 ? in.ConsumeIntegralInRange(1, 40) : fuzz::anyInt(in));
   // A driver that allocates less than it was asked for.
-  if (in.byte() % 8 == 0) v.allocatedSize = 2 * in.inRange(1, v.fullWidth * v.fullHeight);
-  v.balanceSlots[0] = static_cast<int>(in.raw32());
-  v.balanceSlots[1] = static_cast<int>(in.raw32());
-  v.balanceSlots[2] = static_cast<int>(in.raw32());
-  if (in.byte() % 4 == 0) v.failWith["AUTOBALANCE"] = 3;
+  if (in.ConsumeIntegral<std::uint8_t>() % 8 == 0)
+    v.allocatedSize = 2 * in.ConsumeIntegralInRange(1, v.fullWidth * v.fullHeight);
+  v.balanceSlots[0] = static_cast<int>(in.ConsumeIntegral<std::uint32_t>());
+  v.balanceSlots[1] = static_cast<int>(in.ConsumeIntegral<std::uint32_t>());
+  v.balanceSlots[2] = static_cast<int>(in.ConsumeIntegral<std::uint32_t>());
+  if (in.ConsumeIntegral<std::uint8_t>() % 4 == 0) v.failWith["AUTOBALANCE"] = 3;
 
   std::array<int, 4> up{};
   if (qv::bringUpCamera(up) != 0) return 0;
   for (std::uint16_t &word : v.buffer) {
-    const std::uint8_t b = in.byte();
+    const std::uint8_t b = in.ConsumeIntegral<std::uint8_t>();
     word = static_cast<std::uint16_t>(b < 248 ? b * 16 + (b & 15) : 0xFFF0u + b % 8);
   }
   const bool taken = qv::acquireFrame() == 0;
   const bool readable = qv::frameReadable();
   FUZZ_CHECK(taken == readable);
   FUZZ_CHECK(!readable || qv::frameBufferBytes >= 2LL * qv::imageWidth * qv::imageHeight);
-  if (in.byte() % 4 == 0) qv::updateColorLut(100, 100, 100, 4095);  // a colour table
+  if (in.ConsumeIntegral<std::uint8_t>() % 4 == 0)
+    qv::updateColorLut(100, 100, 100, 4095);  // a colour table
 
   // Regions: mostly near the image, sometimes anywhere; arrays of 0 to 5 elements.
   const auto coordinate = [&in](int extent) {
-    return in.byte() % 4 == 0 ? in.anyInt() : in.inRange(-extent, 2 * extent);
+    return in.ConsumeIntegral<std::uint8_t>() % 4 == 0
+               ? fuzz::anyInt(in)
+               : in.ConsumeIntegralInRange(-extent, 2 * extent);
   };
-  std::vector<std::int32_t> region(static_cast<std::size_t>(in.inRange(0, 5)));
+  std::vector<std::int32_t> region(static_cast<std::size_t>(in.ConsumeIntegralInRange(0, 5)));
   for (std::size_t i = 0; i < region.size(); ++i)
     region[i] = coordinate(std::clamp(i % 2 == 0 ? v.imageWidth : v.imageHeight, 1, 64));
   const std::vector<std::int32_t> passed = region;
@@ -88,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   region = passed;
-  const int proportional = in.anyInt();
+  const int proportional = fuzz::anyInt(in);
   const std::array<int, 2> range = qv::autoMinMax(proportional, region.data(), region.size());
   FUZZ_CHECK(region == passed);
   FUZZ_CHECK(range[0] >= 0 && range[0] <= 4095 && range[1] >= 0 && range[1] <= 4095);

@@ -5,7 +5,7 @@
 // the maximum, and after the scaling no bound above 4095 stands alone.
 #include <cstdlib>
 
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_check.h"
 #include "tables/tables.h"
 
 namespace {
@@ -19,8 +19,9 @@ long long magnitude(int v) { return std::llabs(static_cast<long long>(v)); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  fuzz::Input in(data, size);
-  const int red = in.anyInt(), green = in.anyInt(), blue = in.anyInt(), max = in.anyInt();
+  FuzzedDataProvider in(data, size);
+  const int red = fuzz::anyInt(in), green = fuzz::anyInt(in), blue = fuzz::anyInt(in),
+            max = fuzz::anyInt(in);
   const qv::ColorBounds bounds = qv::colorBounds(red, green, blue, max);
 
   const qv::ColorBounds mirrored = qv::colorBounds(blue, green, red, max);

@@ -2,7 +2,7 @@
 // each the first index whose running sum strictly exceeds the threshold (the lower from
 // 0 up, the upper from 4094 down), the defaults 0 and 4095 when none does, and counter
 // 4095 never taking part.
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_check.h"
 #include "tables/tables.h"
 
 namespace {
@@ -21,15 +21,17 @@ int firstExceeding(const qv::Histogram &h, long long threshold, int first, int s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  fuzz::Input in(data, size);
-  const long long threshold = in.byte() % 2 == 0 ? in.inRange(-2, 200) : in.anyLongLong();
+  FuzzedDataProvider in(data, size);
+  const long long threshold = in.ConsumeIntegral<std::uint8_t>() % 2 == 0
+                                  ? in.ConsumeIntegralInRange(-2, 200)
+                                  : fuzz::anyLongLong(in);
   qv::Histogram h{};
   // Sparse: a few counters, most small, some at the ends of their range.
-  const int entries = in.inRange(0, 64);
+  const int entries = in.ConsumeIntegralInRange(0, 64);
   for (int i = 0; i < entries; ++i) {
-    const std::size_t index = static_cast<std::size_t>(in.inRange(0, 4095));
-    const std::uint8_t kind = in.byte();
-    h[index] = kind < 200 ? kind : (kind < 250 ? in.raw32() : 0xFFFFFFFFu);
+    const std::size_t index = static_cast<std::size_t>(in.ConsumeIntegralInRange(0, 4095));
+    const std::uint8_t kind = in.ConsumeIntegral<std::uint8_t>();
+    h[index] = kind < 200 ? kind : (kind < 250 ? in.ConsumeIntegral<std::uint32_t>() : 0xFFFFFFFFu);
   }
 
   const qv::DisplayRange range = qv::histogramBounds(h, threshold);

@@ -11,7 +11,7 @@
 #include "camera/state.h"
 #include "camera/status.h"
 #include "fakes/fake_vendor.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -23,16 +23,16 @@ void checkModeWord(int mode, int videoMode) {
   FUZZ_CHECK((word >> 4) == expectedMode);
 }
 
-int statusFor(fuzz::Input &in) {
-  const std::uint8_t b = in.byte();
-  return b < 192 ? 0 : (b < 224 ? 7 : in.anyInt());
+int statusFor(FuzzedDataProvider &in) {
+  const std::uint8_t b = in.ConsumeIntegral<std::uint8_t>();
+  return b < 192 ? 0 : (b < 224 ? 7 : fuzz::anyInt(in));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  fuzz::Input in(data, size);
-  checkModeWord(in.anyInt(), in.anyInt());
+  FuzzedDataProvider in(data, size);
+  checkModeWord(fuzz::anyInt(in), fuzz::anyInt(in));
 
   fake::install();
   std::array<int, 4> up{};
@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const char *entry : {"STOP_CAMERA", "SETMODE", "START_CAMERA", "CONVERT_SET_EX",
                             "CONVERT_SET_COL_EX", "ADD_BUFFER_TO_LIST", "GETBUFFER_STATUS"})
     fake::vendor.failWith[entry] = statusFor(in);
-  if (in.byte() % 4 == 0) fake::vendor.failWith["CREATE_BWLUT_EX"] = 1;
-  fake::vendor.lastWord = in.byte() % 4;
+  if (in.ConsumeIntegral<std::uint8_t>() % 4 == 0) fake::vendor.failWith["CREATE_BWLUT_EX"] = 1;
+  fake::vendor.lastWord = in.ConsumeIntegral<std::uint8_t>() % 4;
   fake::vendor.calls.clear();
 
-  const bool null = in.byte() % 8 == 0;
-  std::vector<std::int32_t> settings(static_cast<std::size_t>(in.inRange(0, 20)));
-  for (std::int32_t &value : settings) value = in.anyInt();
+  const bool null = in.ConsumeIntegral<std::uint8_t>() % 8 == 0;
+  std::vector<std::int32_t> settings(static_cast<std::size_t>(in.ConsumeIntegralInRange(0, 20)));
+  for (std::int32_t &value : settings) value = fuzz::anyInt(in);
   const int before[] = {qv::red, qv::green, qv::blue, qv::displayMin, qv::displayMax};
 
   const int status = qv::setUpCamera(null ? nullptr : settings.data(), settings.size());

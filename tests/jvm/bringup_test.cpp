@@ -1,10 +1,10 @@
-// Bring-up and release through the Java-style calls of the harness and the simulator:
-// a real JVM on Linux, the Windows suite's own JNI environment there (tests/win32/compat).
+// Bring-up and release through the Java-style calls of common/java_calls.h and the
+// simulator: a real JVM on Linux, the Windows suite's own JNI environment under Wine.
 #include <gtest/gtest.h>
 
-#include "jvm/harness.h"
+#include "common/java_calls.h"
 
-namespace jvmtest {
+namespace qvtest {
 namespace {
 
 using Ints = std::vector<int>;
@@ -81,4 +81,4 @@ TEST_F(BringUpTest, EveryMethodBeforeBringUpFindsNothingLoaded) {
 }
 
 }  // namespace
-}  // namespace jvmtest
+}  // namespace qvtest

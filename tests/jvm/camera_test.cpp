@@ -1,16 +1,15 @@
 // Frames, set-up, triggering and the automatic adjustments through the Java-style calls
 // of the harness, on the simulator in pattern mode, where every pixel is predictable.
 // On Linux the calls go through a real JVM; the Windows suite runs the same cases
-// through its own JNI environment (tests/win32/compat).
+// through its own JNI environment (see common/java_calls.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "jvm/harness.h"
-#include "vendor/conversion.h"
+#include "common/java_calls.h"
 
-namespace jvmtest {
+namespace qvtest {
 namespace {
 
 using Ints = std::vector<int>;
@@ -20,7 +19,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kPixels = kWidth * kHeight;
 
-using simapi::Conversion;
+using Conversion = qv::ConversionApi;
 
 // The frame the library converted last: the journal holds its address in the mapped
 // driver buffer, which stays valid until release.
@@ -33,11 +32,7 @@ class CameraTest : public testing::Test {
  protected:
   void SetUp() override {
     loadBuiltLibrary();
-    sim().reset();
-    sim().setInt("width", kWidth);
-    sim().setInt("height", kHeight);
-    sim().setInt("pattern", 1);
-    sim().setInt("exposure_ms", 1);
+    sim().patternCamera(kWidth, kHeight);
   }
   void TearDown() override { releaseCamera(); }
   void bringUp(int color = 0) {
@@ -78,17 +73,17 @@ TEST_F(CameraTest, VideoFramesRawGreyAndPseudoColour) {
 
   // The grey and pseudo-colour frames are what the tables give for the frame taken.
   const Conversion &c = conversion();
-  void *bw = c.createBw(12, 0, 255, 0);
-  void *pseudo = c.createPseudo(12, 0, 255, 0);
-  c.set(bw, 100, 3000, 0, 1.5);
-  c.set(static_cast<char *>(pseudo) + 8, 100, 3000, 0, 1.5);
+  void *bw = c.CREATE_BWLUT_EX(12, 0, 255, 0);
+  void *pseudo = c.CREATE_PSEUDOLUT_EX(12, 0, 255, 0);
+  c.CONVERT_SET_EX(bw, 100, 3000, 0, 1.5);
+  c.CONVERT_SET_EX(static_cast<char *>(pseudo) + 8, 100, 3000, 0, 1.5);
 
   std::vector<signed char> grey(kPixels);
   EXPECT_EQ(acquire8(&grey), 0);
   std::vector<signed char> expectedGrey(kPixels);
-  ASSERT_EQ(
-      c.to8(0, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TO8_EX"), expectedGrey.data(), bw),
-      0);
+  ASSERT_EQ(c.CONV_BUF_12TO8_EX(0, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TO8_EX"),
+                                expectedGrey.data(), bw),
+            0);
   EXPECT_EQ(grey, expectedGrey);
   EXPECT_EQ(lastStatusInVideoMode(), 0);
 
@@ -96,9 +91,10 @@ TEST_F(CameraTest, VideoFramesRawGreyAndPseudoColour) {
   EXPECT_EQ(acquireRgb(&rgb), 0);
   EXPECT_EQ(sim().count("CONV_BUF_12TOCOL_EX"), 0);
   std::vector<int> expectedRgb(kPixels);
-  ASSERT_EQ(c.toPseudo(18, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TOPSEUDO_EX"),
-                       expectedRgb.data(), pseudo),
-            0);
+  ASSERT_EQ(
+      c.CONV_BUF_12TOPSEUDO_EX(18, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TOPSEUDO_EX"),
+                               expectedRgb.data(), pseudo),
+      0);
   EXPECT_EQ(rgb, expectedRgb);
   // Two triggers per acquisition, in video mode too.
   EXPECT_EQ(sim().count("TRIGGER_CAMERA"), 6);
@@ -129,11 +125,11 @@ TEST_F(CameraTest, ColourCameraInTriggeredModeConvertsThroughTheColourTable) {
   EXPECT_EQ(sim().count("CONV_BUF_12TOPSEUDO_EX"), 0);
 
   const Conversion &c = conversion();
-  void *color = c.createColor(12, 0, 255, 0);
-  c.setColor(color, 50, 50, 50, 4094, 3276, 2730, 0, 1.0, 80.0);
+  void *color = c.CREATE_COLORLUT_EX(12, 0, 255, 0);
+  c.CONVERT_SET_COL_EX(color, 50, 50, 50, 4094, 3276, 2730, 0, 1.0, 80.0);
   std::vector<int> expected(kPixels);
-  ASSERT_EQ(c.toColor(2, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TOCOL_EX"),
-                      expected.data(), color),
+  ASSERT_EQ(c.CONV_BUF_12TOCOL_EX(2, kWidth, kHeight, lastConvertedFrame("CONV_BUF_12TOCOL_EX"),
+                                  expected.data(), color),
             0);
   EXPECT_EQ(rgb, expected);
   EXPECT_EQ(stopCoc(), 0);
@@ -305,4 +301,4 @@ TEST_F(CameraTest, ReleaseDeletesEveryTable) {
 }
 
 }  // namespace
-}  // namespace jvmtest
+}  // namespace qvtest

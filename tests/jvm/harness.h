@@ -1,51 +1,27 @@
-// One embedded JVM per test process, started with -Xcheck:jni, and thin callers of the
-// ten native methods of Quorvane_ through JNI, as Java code would call them. Also the
-// simulator's control calls, taken from the same qvsim file the library's vendor
-// libraries use, and child processes for cases that need a freshly loaded library.
+// The JVM suite's harness on Linux: the built library in the one embedded JVM of
+// common/jvm.h, started with -Xcheck:jni, serving the Java-style calls of
+// common/java_calls.h; the simulator from the same folder; child processes for cases
+// that need a freshly loaded library, in folders of common/folder.h.
 #pragma once
-
-#include <jni.h>
 
 #include <string>
 #include <vector>
 
-#include "common/sim_api.h"
+#include "common/folder.h"
+#include "common/java_calls.h"
 
 namespace jvmtest {
 
-// Folder of the built library and simulator.
+using namespace qvtest;
+
+// Folder of the built library and simulator, and of the vendor library variants that
+// each lack one entry point (no-NAME/libpccam.so or libpcocnv.so).
 std::string outDir();
+fs::path variantDir();
 
-// The JVM's environment, creating the JVM on first use.
-JNIEnv *env();
-// Loads the library file at path into the JVM (System.load).
-void loadLibrary(const std::string &path);
-// Loads the built library from outDir(), once.
-void loadBuiltLibrary();
-
-// Java's view of the ten methods. A null vector pointer passes a null array.
-std::vector<int> initCamera();
-int releaseCamera();
-int setUpCamera(const std::vector<int> *settings);
-int runCocAsVideo();
-int stopCoc();
-int acquire(std::vector<short> *frame);
-int acquire8(std::vector<signed char> *frame);
-int acquireRgb(std::vector<int> *frame);
-// The region is passed in and read back after the call.
-std::vector<int> whiteBalance(std::vector<int> *region);
-std::vector<int> autoMinMax(int proportional, std::vector<int> *region);
-
-// Settings with named defaults: video mode, no binning, factors 100, full range.
-std::vector<int> settings(int videoMode = 1);
-
-// The simulator's control calls, resolved from outDir()'s qvsim.
-using simapi::Sim;
-const Sim &sim();
-
-// The simulated conversion library's calls, from the same file the library loads, to
-// compute what a conversion must give.
-const simapi::Conversion &conversion();
+// All four files a working installation has.
+inline const std::vector<std::string> kAllFiles{"libQuorvaneNative.so", "libpccam.so",
+                                                "libpcocnv.so", "libqvsim.so"};
 
 struct ChildResult {
   int exitCode;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
-#include "jvm/fixture.h"
 #include "jvm/harness.h"
 
 namespace jvmtest {
@@ -34,35 +34,53 @@ std::string inFolder(const Folder &folder, const std::string &file) {
   return (folder.path() / file).string();
 }
 
-TEST(LoadingTest, DriverFromOwnFolderEvenWithAnotherOnTheSearchPath) {
+// Where the vendor libraries come from: the files of the library's own folder and of a
+// folder on the search path, what InitCamera reports, and the files loaded (each in
+// the own folder or the other one).
+struct FolderCase {
+  const char *name;
+  std::vector<std::string> own, other;
+  const char *init;
+  std::vector<std::pair<bool, std::string>> loaded;  // true: from the own folder
+};
+
+class FolderLoadingTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderLoadingTest, VendorLibrariesComeFromTheirFolders) {
+  const FolderCase &c = GetParam();
   Folder own("own"), other("other");
-  own.copyBuilt(kAllFiles);
-  other.copyBuilt({"libpccam.so", "libqvsim.so"});
+  own.copyBuilt(c.own);
+  other.copyBuilt(c.other);
   const Seen seen = parse(runChild(own.path(), {"LD_LIBRARY_PATH=" + other.path().string()}));
-  EXPECT_EQ(seen.init, "0 1392 1040 0");
-  EXPECT_EQ(seen.loaded, (std::vector<std::string>{inFolder(own, "libpccam.so"),
-                                                   inFolder(own, "libpcocnv.so")}));
+  EXPECT_EQ(seen.init, c.init);
+  std::vector<std::string> expected;
+  for (const auto &[inOwn, file] : c.loaded)
+    expected.push_back(inFolder(inOwn ? own : other, file));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen.loaded, expected);
 }
 
-TEST(LoadingTest, DriverByBareNameWhenMissingFromOwnFolder) {
-  Folder own("own"), other("other");
-  own.copyBuilt({"libQuorvaneNative.so", "libpcocnv.so", "libqvsim.so"});
-  other.copyBuilt({"libpccam.so", "libqvsim.so"});
-  const Seen seen = parse(runChild(own.path(), {"LD_LIBRARY_PATH=" + other.path().string()}));
-  EXPECT_EQ(seen.init, "0 1392 1040 0");
-  EXPECT_EQ(seen.loaded, (std::vector<std::string>{inFolder(other, "libpccam.so"),
-                                                   inFolder(own, "libpcocnv.so")}));
-}
-
-TEST(LoadingTest, ConversionLibraryOnlyFromOwnFolder) {
-  Folder own("own"), other("other");
-  own.copyBuilt({"libQuorvaneNative.so", "libpccam.so", "libqvsim.so"});
-  other.copyBuilt({"libpcocnv.so", "libqvsim.so"});
-  const Seen seen = parse(runChild(own.path(), {"LD_LIBRARY_PATH=" + other.path().string()}));
-  EXPECT_EQ(seen.init, "-56 0 0 0");
-  // The driver stays loaded after the conversion library failed.
-  EXPECT_EQ(seen.loaded, std::vector<std::string>{inFolder(own, "libpccam.so")});
-}
+INSTANTIATE_TEST_SUITE_P(
+    LoadingTest, FolderLoadingTest,
+    testing::Values(FolderCase{"DriverFromOwnFolderEvenWithAnotherOnTheSearchPath",
+                               kAllFiles,
+                               {"libpccam.so", "libqvsim.so"},
+                               "0 1392 1040 0",
+                               {{true, "libpccam.so"}, {true, "libpcocnv.so"}}},
+                    FolderCase{"DriverByBareNameWhenMissingFromOwnFolder",
+                               {"libQuorvaneNative.so", "libpcocnv.so", "libqvsim.so"},
+                               {"libpccam.so", "libqvsim.so"},
+                               "0 1392 1040 0",
+                               {{false, "libpccam.so"}, {true, "libpcocnv.so"}}},
+                    // The driver stays loaded after the conversion library failed.
+                    FolderCase{"ConversionLibraryOnlyFromOwnFolder",
+                               {"libQuorvaneNative.so", "libpccam.so", "libqvsim.so"},
+                               {"libpcocnv.so", "libqvsim.so"},
+                               "-56 0 0 0",
+                               {{true, "libpccam.so"}}}),
+    [](const testing::TestParamInfo<FolderCase> &tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST(LoadingTest, NoDriverAnywhere) {
   Folder own("own");
@@ -76,7 +94,7 @@ TEST(LoadingTest, MissingEntryPoints) {
   {
     Folder own("no_unmap");
     own.copyBuilt(kAllFiles);
-    own.copyVariant("libpccam.so", "UNMAP_BUFFER");
+    own.copyFrom(variantDir() / "no-UNMAP_BUFFER", "libpccam.so");
     const Seen seen = parse(runChild(own.path()));
     EXPECT_EQ(seen.init, "1 0 0 0");
     EXPECT_TRUE(seen.loaded.empty());  // no vendor library stays loaded
@@ -84,7 +102,7 @@ TEST(LoadingTest, MissingEntryPoints) {
   {
     Folder own("no_autobalance");
     own.copyBuilt(kAllFiles);
-    own.copyVariant("libpcocnv.so", "AUTOBALANCE");
+    own.copyFrom(variantDir() / "no-AUTOBALANCE", "libpcocnv.so");
     const Seen seen = parse(runChild(own.path()));
     EXPECT_EQ(seen.init, "1 0 0 0");
     EXPECT_EQ(seen.loaded, std::vector<std::string>{inFolder(own, "libpccam.so")});

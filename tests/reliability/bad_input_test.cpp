@@ -19,7 +19,7 @@
 namespace reliability {
 namespace {
 
-using namespace jvmtest;
+using namespace qvtest;
 
 // A camera brought up, set up in video mode, with one frame taken.
 void upWithFrame(int color = 0) {

@@ -8,8 +8,6 @@
 // the end a repeated InitCamera without release shows what is kept on purpose.
 //
 // Usage: qv_reliability_cycles [CYCLES]   (default 100). Exit code 0 when all held.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +18,8 @@
 
 #include "camera/camera.h"
 #include "camera/state.h"
+#include "common/sim_binding.h"
 #include "platform/module.h"
-#include "sim/control.h"
 #include "tables/tables.h"
 
 // SetUpCamera's 1200 ms pause, replaced at link time (--wrap) by one that only counts,
@@ -48,38 +46,7 @@ constexpr int kHeight = 48;
 constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
 constexpr int kFault = 7;
 
-struct Sim {
-  void (*setInt)(const char *, int);
-  void (*fail)(const char *, int, int, int);
-  void (*clearFaults)();
-  void (*script)(const QvSimStep *, int, int);
-  int (*journalCount)();
-  int (*journalGet)(int, QvSimCall *);
-  void (*journalClear)();
-  void *module;
-};
-
-bool bind(Sim &sim, const std::string &directory) {
-  sim.module = dlopen((directory + "libqvsim.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (sim.module == nullptr) return false;
-  const auto get = [&](auto &slot, const char *name) {
-    void *address = dlsym(sim.module, name);
-    std::memcpy(&slot, &address, sizeof address);
-    return address != nullptr;
-  };
-  return get(sim.setInt, "qvsim_set_int") && get(sim.fail, "qvsim_fail") &&
-         get(sim.clearFaults, "qvsim_clear_faults") && get(sim.script, "qvsim_script") &&
-         get(sim.journalCount, "qvsim_journal_count") && get(sim.journalGet, "qvsim_journal_get") &&
-         get(sim.journalClear, "qvsim_journal_clear");
-}
-
-Sim sim{};
-
-std::vector<QvSimCall> journal() {
-  std::vector<QvSimCall> calls(static_cast<std::size_t>(sim.journalCount()));
-  for (std::size_t i = 0; i < calls.size(); ++i) sim.journalGet(static_cast<int>(i), &calls[i]);
-  return calls;
-}
+qvtest::SimControl sim;
 
 std::vector<const QvSimCall *> callsOf(const std::vector<QvSimCall> &calls, const char *name) {
   std::vector<const QvSimCall *> out;
@@ -218,7 +185,7 @@ void cycleOnce(int cycle) {
   void *const bw = qv::bwLut;
   void *const pseudo = qv::pseudoLut;
   CHECK(qv::releaseCamera() == 0, "cycle %d: ReleaseCamera", cycle);
-  const std::vector<QvSimCall> calls = journal();
+  const std::vector<QvSimCall> calls = sim.journal();
   checkTablesDeleted(calls, color_, bw, pseudo, cycle);
   const auto allocated = callsOf(calls, "ALLOCATE_BUFFER");
   const auto freed = callsOf(calls, "FREE_BUFFER");
@@ -250,7 +217,7 @@ void repeatedBringUp() {
   std::vector<std::int16_t> raw(kPixels);
   CHECK(qv::acquireRaw(raw.data(), raw.size()) == 0, "Acquire after a repeated InitCamera");
   CHECK(qv::releaseCamera() == 0, "ReleaseCamera after a repeated InitCamera");
-  const std::vector<QvSimCall> calls = journal();
+  const std::vector<QvSimCall> calls = sim.journal();
   CHECK(callsOf(calls, "ALLOCATE_BUFFER").size() == 2 && callsOf(calls, "FREE_BUFFER").size() == 1,
         "two buffers allocated, one freed by the library");
   CHECK(mapped("libpccam.so") && mapped("libpcocnv.so"),
@@ -262,7 +229,10 @@ void repeatedBringUp() {
 int main(int argc, char **argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 100;
   char directory[qv::platform::kMaxPath];
-  if (!qv::platform::ownDirectory(directory, sizeof directory) || !bind(sim, directory)) {
+  void *qvsim = nullptr;
+  if (!qv::platform::ownDirectory(directory, sizeof directory) ||
+      (qvsim = qvtest::loadSimFile(std::string(directory) + "libqvsim.so")) == nullptr ||
+      !qvtest::bindSimControl(sim, qvsim).empty()) {
     std::fprintf(stderr, "cycles: no simulator beside the program\n");
     return 2;
   }

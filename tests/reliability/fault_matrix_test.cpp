@@ -18,7 +18,7 @@
 namespace reliability {
 namespace {
 
-using namespace jvmtest;
+using namespace qvtest;
 
 // What one call of an exported method gave, as Java sees it.
 struct Outcome {

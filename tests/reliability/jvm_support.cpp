@@ -4,15 +4,9 @@
 
 namespace reliability {
 
-using namespace jvmtest;
-
 void configure(int color, bool invalidEvent) {
   loadBuiltLibrary();
-  sim().reset();
-  sim().setInt("width", kWidth);
-  sim().setInt("height", kHeight);
-  sim().setInt("pattern", 1);
-  sim().setInt("exposure_ms", 1);
+  sim().patternCamera(kWidth, kHeight);
   sim().setInt("color", color);
   sim().setInt("invalid_event", invalidEvent ? 1 : 0);
 }

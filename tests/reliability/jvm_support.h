@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "jvm/harness.h"
+#include "common/java_calls.h"
 
 namespace reliability {
 
 using Ints = std::vector<int>;
 using Names = std::vector<std::string>;
-using jvmtest::sim;
+using namespace qvtest;
 
 inline constexpr int kWidth = 64;
 inline constexpr int kHeight = 48;

@@ -1,6 +1,6 @@
 // Shared pieces of the simulated driver's tests: the simulator's calls, looked up by
-// name in the built libraries as the library itself looks up the driver's; a fixture
-// that starts every test from known settings; and small helpers.
+// name in the built libraries (common/sim_binding.h, the driver's through the library's
+// own resolver); a fixture that starts every test from known settings; small helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,29 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/module.h"
+#include "common/sim_binding.h"
 #include "platform/wait.h"
-#include "sim/control.h"
-#include "sim/control_internal.h"
-#include "vendor/driver.h"
-#include "vendor/entry_points.h"
 
 namespace simtest {
 
-// The qvsim calls the tests make.
-#define SIMTEST_CONTROL_CALLS(X) \
-  X(qvsim_set_int)               \
-  X(qvsim_pattern_value)         \
-  X(qvsim_reset)                 \
-  X(qvsim_fail)                  \
-  X(qvsim_script)                \
-  X(qvsim_journal_count) X(qvsim_journal_get) X(qvsim_journal_clear) X(qvsim_next_frame_number)
-
 struct Simulator {
   qv::DriverApi driver{};
-#define SIMTEST_FIELD(name) decltype(&::name) name = nullptr;
-  SIMTEST_CONTROL_CALLS(SIMTEST_FIELD)
-#undef SIMTEST_FIELD
+  qvtest::SimControl control;
   bool complete = false;
 };
 
@@ -39,16 +24,11 @@ struct Simulator {
 inline const Simulator &simulator() {
   static const Simulator loaded = [] {
     Simulator s;
-    void *control = qv::platform::loadModule(SIMTEST_QVSIM_PATH);
-    void *driver = qv::platform::loadModule(SIMTEST_PCCAM_PATH);
-    if (control == nullptr || driver == nullptr) return s;
-    bool found = qv::resolveDriver(s.driver, qv::platform::lookupInModule, driver) == 0;
-#define SIMTEST_RESOLVE(name)                                                            \
-  s.name = reinterpret_cast<decltype(s.name)>(qv::platform::findSymbol(control, #name)); \
-  found = found && s.name != nullptr;
-    SIMTEST_CONTROL_CALLS(SIMTEST_RESOLVE)
-#undef SIMTEST_RESOLVE
-    s.complete = found;
+    void *control = qvtest::loadSimFile(SIMTEST_QVSIM_PATH);
+    void *driver = qvtest::loadSimFile(SIMTEST_PCCAM_PATH);
+    s.complete = control != nullptr && driver != nullptr &&
+                 qvtest::bindSimControl(s.control, control).empty() &&
+                 qvtest::bindDriver(s.driver, driver).empty();
     return s;
   }();
   return loaded;
@@ -58,10 +38,10 @@ inline const Simulator &simulator() {
 // reaches the global declarations of the headers, not even by argument-dependent lookup.
 #define SIMTEST_DRIVER_CALL(name) \
   inline constexpr auto name = [](auto... args) { return simulator().driver.name(args...); };
-#define SIMTEST_CONTROL_CALL(name) \
-  inline constexpr auto name = [](auto... args) { return simulator().name(args...); };
+#define SIMTEST_CONTROL_CALL(member, name) \
+  inline constexpr auto name = [](auto... args) { return simulator().control.member(args...); };
 QV_DRIVER_ENTRY_POINTS(SIMTEST_DRIVER_CALL)
-SIMTEST_CONTROL_CALLS(SIMTEST_CONTROL_CALL)
+QV_SIM_CONTROL_CALLS(SIMTEST_CONTROL_CALL)
 #undef SIMTEST_DRIVER_CALL
 #undef SIMTEST_CONTROL_CALL
 
@@ -119,6 +99,7 @@ class SimDriverTest : public ::testing::Test {
     qvsim_set_int("invalid_event", 0);
     qvsim_set_int("oversize", 0);
     qvsim_set_int("seed", 1);
+    qvsim_set_int("stamp", 0);
   }
   void TearDown() override {
     if (board_ != nullptr) {

@@ -1,6 +1,6 @@
 // What only this harness can see: the JNI array calls the exports make, recorded by
 // its own JNI environment. The bring-up and camera cases themselves are the JVM
-// suite's (tests/jvm), run here through compat/jvm/harness.h.
+// suite's (tests/jvm), run here through common/java_calls.h (see java_calls.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +21,7 @@ class ArrayRecordTest : public testing::Test {
  protected:
   void SetUp() override {
     java();
-    sim().reset();
-    sim().setInt("width", kWidth);
-    sim().setInt("height", kHeight);
-    sim().setInt("pattern", 1);
-    sim().setInt("exposure_ms", 1);
+    sim().patternCamera(kWidth, kHeight);
   }
   void TearDown() override { java().releaseCamera(); }
   void bringUp(int color = 0) {

@@ -130,34 +130,29 @@ int Java::setUpCamera(const std::vector<int> *values) {
   return status;
 }
 
-int Java::acquire(std::vector<short> *frame) {
+template <typename Element, typename Array, typename Export>
+int Java::frameCall(Export call, const char *method, std::vector<Element> *frame,
+                    Array (FakeJni::*make)(const std::vector<Element> &),
+                    std::vector<Element> (FakeJni::*read)(Array) const) {
   FakeJni jni;
   prepare(jni);
-  jshortArray array = frame ? jni.shorts(*frame) : nullptr;
-  const int status = x_.Acquire(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::shortsOf);
-  check(jni, "Acquire");
+  Array array = frame ? (jni.*make)(*frame) : nullptr;
+  const int status = call(jni.env(), nullptr, array);
+  readBack(jni, array, frame, read);
+  check(jni, method);
   return status;
+}
+
+int Java::acquire(std::vector<short> *frame) {
+  return frameCall(x_.Acquire, "Acquire", frame, &FakeJni::shorts, &FakeJni::shortsOf);
 }
 
 int Java::acquire8(std::vector<signed char> *frame) {
-  FakeJni jni;
-  prepare(jni);
-  jbyteArray array = frame ? jni.bytes(*frame) : nullptr;
-  const int status = x_.Acquire8(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::bytesOf);
-  check(jni, "Acquire8");
-  return status;
+  return frameCall(x_.Acquire8, "Acquire8", frame, &FakeJni::bytes, &FakeJni::bytesOf);
 }
 
 int Java::acquireRgb(std::vector<int> *frame) {
-  FakeJni jni;
-  prepare(jni);
-  jintArray array = frame ? jni.ints(*frame) : nullptr;
-  const int status = x_.AcquireRGB(jni.env(), nullptr, array);
-  readBack(jni, array, frame, &FakeJni::intsOf);
-  check(jni, "AcquireRGB");
-  return status;
+  return frameCall(x_.AcquireRGB, "AcquireRGB", frame, &FakeJni::ints, &FakeJni::intsOf);
 }
 
 std::vector<int> Java::whiteBalance(std::vector<int> *region) {
@@ -186,43 +181,6 @@ Java &java() {
   return instance;
 }
 
-std::vector<int> settings(int videoMode) {
-  //      mode hbin vbin exposure gain video  -   r    g    b  min  max  lut  col
-  return {3, 1, 1, 0, 100, videoMode, 0, 100, 100, 100, 0, 4095, 100, 100};
-}
-
-// ---- The simulator -----------------------------------------------------------------
-
-// The lookup of one loaded DLL's exports, for the shared bindings.
-simapi::Lookup exportsOf(HMODULE module) {
-  return [module](const char *name) {
-    const FARPROC address = GetProcAddress(module, name);
-    void *generic = nullptr;
-    static_assert(sizeof generic == sizeof address);
-    std::memcpy(&generic, &address, sizeof generic);
-    return generic;
-  };
-}
-
-const Sim &sim() {
-  static const Sim instance = [] {
-    HMODULE module = LoadLibraryA((outDir() / "qvsim.dll").string().c_str());
-    if (module == nullptr) die("cannot load qvsim.dll");
-    return simapi::bindSim(exportsOf(module));
-  }();
-  return instance;
-}
-
-const simapi::Conversion &conversion() {
-  static const simapi::Conversion instance = [] {
-    HMODULE module = LoadLibraryExA((outDir() / "pcocnv.dll").string().c_str(), nullptr,
-                                    LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr) die("cannot load pcocnv.dll");
-    return simapi::bindConversion(exportsOf(module));
-  }();
-  return instance;
-}
-
 // ---- Folders -------------------------------------------------------------------------
 
 const std::vector<std::string> kAllFiles{"QuorvaneNative.dll", "pccam.dll", "pcocnv.dll",
@@ -232,7 +190,7 @@ namespace {
 
 // Removes a folder tree through \\?\ paths, which also reach below the 260-character
 // limit the long-path cases go past.
-void removeTree(const std::wstring &folder) {
+void removeTreeW(const std::wstring &folder) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
   if (find != INVALID_HANDLE_VALUE) {
@@ -241,7 +199,7 @@ void removeTree(const std::wstring &folder) {
       if (name == L"." || name == L"..") continue;
       const std::wstring path = folder + L"\\" + name;
       if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        removeTree(path);
+        removeTreeW(path);
       else
         DeleteFileW(path.c_str());
     } while (FindNextFileW(find, &entry));
@@ -252,24 +210,30 @@ void removeTree(const std::wstring &folder) {
 
 }  // namespace
 
-Folder::Folder(const std::string &name)
-    : path_(fs::path(testing::TempDir()) /
-            ("qv_" + std::to_string(GetCurrentProcessId()) + "_" + name)) {
-  removeTree(L"\\\\?\\" + path_.wstring());
-  fs::create_directories(path_);
+}  // namespace wintest
+
+// ---- What common/java_calls.h and common/folder.h leave to the platform's harness ----
+
+namespace qvtest {
+
+const TestSim &sim() {
+  static const TestSim instance{loadSimControl((wintest::outDir() / "qvsim.dll").string())};
+  return instance;
 }
 
-Folder::~Folder() { removeTree(L"\\\\?\\" + path_.wstring()); }
-
-void Folder::copyFrom(const fs::path &folder, const std::string &file,
-                      const fs::path &below) const {
-  fs::create_directories(path_ / below);
-  fs::copy_file(folder / file, path_ / below / file, fs::copy_options::overwrite_existing);
+const qv::ConversionApi &conversion() {
+  static const qv::ConversionApi instance =
+      loadConversion((wintest::outDir() / "pcocnv.dll").string());
+  return instance;
 }
 
-void Folder::copyBuilt(const std::vector<std::string> &files, const fs::path &below) const {
-  for (const std::string &file : files) copyFrom(outDir(), file, below);
-}
+fs::path builtDir() { return wintest::outDir(); }
+std::string processTag() { return std::to_string(GetCurrentProcessId()); }
+void removeTree(const fs::path &path) { wintest::removeTreeW(L"\\\\?\\" + path.wstring()); }
+
+}  // namespace qvtest
+
+namespace wintest {
 
 std::string samePath(const fs::path &path) {
   char full[4096];

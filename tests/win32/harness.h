@@ -1,8 +1,9 @@
 // The Windows suite's view of the built DLLs: QuorvaneNative.dll loaded with
 // LoadLibraryA, its ten exports found with GetProcAddress by their undecorated names
-// and called through the fake JNI environment as Java would call them; the simulator
-// steered through qvsim.dll from the same folder; child processes for the cases that
-// need a freshly loaded library; and folders arranged as a user's installation.
+// and called through the fake JNI environment as Java would call them (also behind
+// common/java_calls.h, see java_calls.cpp); the simulator steered through qvsim.dll
+// from the same folder; child processes for the cases that need a freshly loaded
+// library, in folders of common/folder.h arranged as a user's installation.
 #pragma once
 
 #include <jni.h>
@@ -13,12 +14,13 @@
 #include <vector>
 
 #include "Quorvane_.h"
-#include "common/sim_api.h"
+#include "common/folder.h"
+#include "common/java_calls.h"
 #include "win32/jni_env.h"
 
 namespace wintest {
 
-namespace fs = std::filesystem;
+using namespace qvtest;
 
 // Folders of the build, found from this program's own file (<build>\tests\*.exe).
 fs::path buildDir();
@@ -81,6 +83,11 @@ class Java {
  private:
   void check(FakeJni &jni, const char *method);
   void prepare(FakeJni &jni);
+  // One of the three acquisitions: the frame array made, passed and read back.
+  template <typename Element, typename Array, typename Export>
+  int frameCall(Export call, const char *method, std::vector<Element> *frame,
+                Array (FakeJni::*make)(const std::vector<Element> &),
+                std::vector<Element> (FakeJni::*read)(Array) const);
   Exports x_;
   std::vector<ArrayEvent> lastEvents_;
   std::string problems_;
@@ -90,38 +97,6 @@ class Java {
 
 // The built library from outDir(), loaded once into this process.
 Java &java();
-
-// Settings with named defaults: video mode, no binning, factors 100, full range.
-std::vector<int> settings(int videoMode = 1);
-
-// The simulator's control calls, from outDir()'s qvsim.dll.
-using simapi::Sim;
-const Sim &sim();
-
-// The simulated conversion library's calls, from the file the library loads, to compute
-// what a conversion must give.
-const simapi::Conversion &conversion();
-
-// The lookup of one loaded DLL's exports, for simapi's bindings.
-simapi::Lookup exportsOf(HMODULE module);
-
-// A fresh, empty folder below the test temp folder, removed when the object goes.
-class Folder {
- public:
-  explicit Folder(const std::string &name);
-  ~Folder();
-  Folder(const Folder &) = delete;
-  Folder &operator=(const Folder &) = delete;
-  const fs::path &path() const { return path_; }
-  // Copies files of the output folder (by file name) into this folder or its
-  // sub-folder `below`.
-  void copyBuilt(const std::vector<std::string> &files, const fs::path &below = {}) const;
-  // Copies `file` from another folder of the build.
-  void copyFrom(const fs::path &folder, const std::string &file, const fs::path &below = {}) const;
-
- private:
-  fs::path path_;
-};
 
 // All four files a working installation has.
 extern const std::vector<std::string> kAllFiles;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "vendor/conversion.h"
 #include "vendor/driver.h"
@@ -37,34 +38,58 @@ std::string in(const Folder &folder, const std::string &file) {
   return samePath(folder.path() / file);
 }
 
-TEST(LoadingTest, DriverFromOwnFolderEvenWithAnotherOnThePath) {
+// Where the vendor DLLs come from: the files of the library's own folder and of a
+// folder on PATH, what InitCamera reports, the driver and conversion DLLs loaded (each
+// from the own folder or the other one) and, where given, the qvsim.dll loaded.
+struct FolderCase {
+  const char *name;
+  Paths own, other;
+  const char *init;
+  std::vector<std::pair<bool, std::string>> vendor;  // true: from the own folder
+  const char *helperInOwn;                           // null: not looked at
+};
+
+class FolderLoadingTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderLoadingTest, VendorDllsComeFromTheirFolders) {
+  const FolderCase &c = GetParam();
   Folder own("own"), other("other");
-  own.copyBuilt(kAllFiles);
-  other.copyBuilt({"pccam.dll", "qvsim.dll"});
+  own.copyBuilt(c.own);
+  other.copyBuilt(c.other);
   const Seen seen = run(own.path(), other.path().string());
-  EXPECT_EQ(seen.init, "0 1392 1040 0");
-  EXPECT_EQ(seen.vendor, (Paths{in(own, "pccam.dll"), in(own, "pcocnv.dll")}));
-  EXPECT_EQ(seen.helper, Paths{in(own, "qvsim.dll")});
+  EXPECT_EQ(seen.init, c.init);
+  Paths expected;
+  for (const auto &[inOwn, file] : c.vendor) expected.push_back(in(inOwn ? own : other, file));
+  EXPECT_EQ(seen.vendor, expected);
+  if (c.helperInOwn != nullptr) {
+    EXPECT_EQ(seen.helper, Paths{in(own, c.helperInOwn)});
+  }
 }
 
-TEST(LoadingTest, DriverByBareNameThroughTheSearchPathWhenMissingFromOwnFolder) {
-  Folder own("own"), other("other");
-  own.copyBuilt({"QuorvaneNative.dll", "pcocnv.dll", "qvsim.dll"});
-  other.copyBuilt({"pccam.dll", "qvsim.dll"});
-  const Seen seen = run(own.path(), other.path().string());
-  EXPECT_EQ(seen.init, "0 1392 1040 0");
-  EXPECT_EQ(seen.vendor, (Paths{in(other, "pccam.dll"), in(own, "pcocnv.dll")}));
-}
-
-TEST(LoadingTest, ConversionLibraryOnlyFromOwnFolder) {
-  Folder own("own"), other("other");
-  own.copyBuilt({"QuorvaneNative.dll", "pccam.dll", "qvsim.dll"});
-  other.copyBuilt({"pcocnv.dll", "qvsim.dll"});
-  const Seen seen = run(own.path(), other.path().string());
-  EXPECT_EQ(seen.init, "-56 0 0 0");
-  // The driver stays loaded after the conversion library failed.
-  EXPECT_EQ(seen.vendor, Paths{in(own, "pccam.dll")});
-}
+INSTANTIATE_TEST_SUITE_P(
+    LoadingTest, FolderLoadingTest,
+    testing::Values(FolderCase{"DriverFromOwnFolderEvenWithAnotherOnThePath",
+                               kAllFiles,
+                               {"pccam.dll", "qvsim.dll"},
+                               "0 1392 1040 0",
+                               {{true, "pccam.dll"}, {true, "pcocnv.dll"}},
+                               "qvsim.dll"},
+                    FolderCase{"DriverByBareNameThroughTheSearchPathWhenMissingFromOwnFolder",
+                               {"QuorvaneNative.dll", "pcocnv.dll", "qvsim.dll"},
+                               {"pccam.dll", "qvsim.dll"},
+                               "0 1392 1040 0",
+                               {{false, "pccam.dll"}, {true, "pcocnv.dll"}},
+                               nullptr},
+                    // The driver stays loaded after the conversion library failed.
+                    FolderCase{"ConversionLibraryOnlyFromOwnFolder",
+                               {"QuorvaneNative.dll", "pccam.dll", "qvsim.dll"},
+                               {"pcocnv.dll", "qvsim.dll"},
+                               "-56 0 0 0",
+                               {{true, "pccam.dll"}},
+                               nullptr}),
+    [](const testing::TestParamInfo<FolderCase> &tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST(LoadingTest, NoDriverAnywhere) {
   Folder own("own");
