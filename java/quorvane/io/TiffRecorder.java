@@ -3,6 +3,7 @@ package quorvane.io;
 import java.awt.image.BufferedImage;
 import java.io.BufferedWriter;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
@@ -28,6 +29,7 @@ import javax.imageio.plugins.tiff.BaselineTIFFTagSet;
 import javax.imageio.plugins.tiff.TIFFDirectory;
 import javax.imageio.plugins.tiff.TIFFField;
 import javax.imageio.plugins.tiff.TIFFTag;
+import javax.imageio.stream.MemoryCacheImageOutputStream;
 import quorvane.Frame;
 import quorvane.Settings;
 
@@ -150,6 +152,7 @@ public final class TiffRecorder implements AutoCloseable {
       throw new IllegalArgumentException(file + ": the file name must end in .tif or .tiff");
     }
     TiffRecorder recorder = new TiffRecorder(file, options);
+    recorder.warmUp();
     recorder.open(file);
     return recorder;
   }
@@ -235,6 +238,30 @@ public final class TiffRecorder implements AutoCloseable {
       finishFile();
     } finally {
       writer.dispose();
+    }
+  }
+
+  /**
+   * Writes two tiny pages into memory, so that the TIFF writer's code is loaded before
+   * the first frame comes rather than while a stream's pool fills up behind it.
+   */
+  private void warmUp() throws IOException {
+    ImageTypeSpecifier tiny =
+        ImageTypeSpecifier.createFromBufferedImageType(BufferedImage.TYPE_USHORT_GRAY);
+    IIOMetadata page = writer.getDefaultImageMetadata(tiny, writer.getDefaultWriteParam());
+    TIFFDirectory dir = TIFFDirectory.createFromMetadata(page);
+    dir.addTIFFField(new TIFFField(BaselineTIFFTagSet.getInstance().getTag(TAG_PAGE_NAME),
+        TIFFTag.TIFF_ASCII, 1, new String[] {"warm-up"}));
+    page = dir.getAsMetadata();
+    try (MemoryCacheImageOutputStream memory =
+             new MemoryCacheImageOutputStream(OutputStream.nullOutputStream())) {
+      writer.setOutput(memory);
+      writer.prepareWriteEmpty(littleEndian(), tiny, 1, 1, page, null, null);
+      writer.endWriteEmpty();
+      writer.prepareInsertEmpty(-1, tiny, 1, 1, page, null, null);
+      writer.endInsertEmpty();
+    } finally {
+      writer.reset();
     }
   }
 
