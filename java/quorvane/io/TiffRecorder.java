@@ -184,8 +184,15 @@ public final class TiffRecorder implements AutoCloseable {
     }
     long pageBytes = (long) width * height * bytesPerPixel();
     if (pagesInFile > 0 && out.length() + pageBytes + DIRECTORY_ROOM > options.maxBytesPerFile()) {
-      finishFile();
-      open(numbered(files.size() + 1));
+      try {
+        finishFile();
+        open(numbered(files.size() + 1));
+      } catch (IOException | RuntimeException e) {
+        // The files written so far are complete; nothing more can be written.
+        closed = true;
+        writer.dispose();
+        throw e;
+      }
     }
     long before = out.length();
     long pagesBefore = pagesInFile;

@@ -296,6 +296,27 @@ final class TiffRecorderTest {
     }
   }
 
+  @Test
+  void aNextFileThatExistsAlreadyEndsTheRecordingWithCompleteFiles() throws Exception {
+    Path file = dir.resolve("split.tif");
+    Path next = dir.resolve("split-0002.tif");
+    Files.writeString(next, "keep me");
+    long page = WIDTH * HEIGHT * 2L;
+    TiffRecorder recorder = TiffRecorder.create(file,
+        options().maxBytesPerFile(2 * page + 100_000).build());
+    IOException e = assertThrows(IOException.class,
+        () -> record(recorder, Frame.Format.RAW, 5));
+    assertTrue(e.getMessage().contains(next.toString()), e.getMessage());
+    assertEquals(2, recorder.framesWritten());
+    recorder.close();
+    assertEquals("keep me", Files.readString(next), "nothing lost");
+    try (ReadBack tiff = new ReadBack(file)) {
+      assertEquals(2, tiff.pages);
+      assertEquals(2, Long.parseLong(tiff.imagej().get("images")));
+    }
+    assertEquals(2, sidecar(file).size());
+  }
+
   /** Where in the page after the last good one the full disk strikes. */
   enum FailurePoint {
     FIRST_PAGE_PIXELS,
