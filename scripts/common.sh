@@ -20,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages each command needs.
 build_packages=(cmake make g++ openjdk-17-jdk-headless libgtest-dev)
-test_packages=(clang libclang-rt-14-dev valgrind junit5)
+test_packages=(clang libclang-rt-14-dev valgrind junit5 python3-tifffile libij-java)
 # The formatting check and ./quorvane format: clang-format 14 with the tree's
 # .clang-format (Debian 12's clang-format is version 14).
 format_packages=(clang-format)

@@ -35,6 +35,10 @@ import java.util.Objects;
  * least 1200 ms. In a user interface, call them from a worker thread, never from the
  * event thread.
  *
+ * <p><b>Streams.</b> {@link #sequence(SequenceOptions)} takes frames one after another on
+ * a thread of its own into a pool of preallocated frames, with metadata on every frame and
+ * a count of dropped frames; {@link quorvane.io.TiffRecorder} records them.
+ *
  * <p><b>Frames.</b> Before the first successful {@link #setUp}, after {@link #stop()}
  * and after a failed {@code setUp} the camera is not running, and acquisitions throw
  * {@link IllegalStateException} instead of waiting for frames that cannot come. Frames
@@ -58,6 +62,10 @@ public final class Camera implements AutoCloseable {
   private Settings settings;
   private int imageWidth;
   private int imageHeight;
+  private FrameStream stream; // the one running, or null
+
+  /** What {@link #acquireFrame} returns when the stream is to end instead. */
+  static final int STREAM_ENDED = Integer.MIN_VALUE;
 
   private Camera(int sensorWidth, int sensorHeight, boolean color) {
     this.sensorWidth = sensorWidth;
@@ -190,12 +198,14 @@ public final class Camera implements AutoCloseable {
    * 1200 ms; in triggered mode it also takes and discards two frames.
    *
    * @throws CameraException with the driver's status; the camera is then not running
+   * @throws IllegalStateException when the camera is closed, or a frame stream runs
    */
   public void setUp(Settings newSettings) throws CameraException {
     Objects.requireNonNull(newSettings, "settings");
     Native.LOCK.lock();
     try {
       checkOpen();
+      checkNoStream("setUp");
       running = false;
       int status = Native.setUpCamera(newSettings.toArray());
       if (status != CameraException.OK) throw new CameraException("SetUpCamera", status);
@@ -232,11 +242,13 @@ public final class Camera implements AutoCloseable {
    * {@link #setUp}.
    *
    * @throws CameraException when the driver fails to stop it
+   * @throws IllegalStateException when the camera is closed, or a frame stream runs
    */
   public void stop() throws CameraException {
     Native.LOCK.lock();
     try {
       checkOpen();
+      checkNoStream("stop");
       int status = Native.stopCoc();
       if (status != CameraException.OK) throw new CameraException("StopCOC", status);
       running = false;
@@ -366,6 +378,69 @@ public final class Camera implements AutoCloseable {
   }
 
   /**
+   * Starts a stream of frames taken one after another by a thread of its own, into a pool
+   * of preallocated frames (see {@link FrameStream}). The frames have the size and the
+   * settings of the last set-up. Close the stream to end it; until then {@link #setUp}
+   * and {@link #stop()} are refused, and so is a second stream.
+   *
+   * @throws CameraException not thrown now; declared for cameras that start a sequence in
+   *     the driver
+   * @throws IllegalStateException when the camera is closed or not running, or a stream
+   *     runs already
+   */
+  public FrameStream sequence(SequenceOptions options) throws CameraException {
+    Objects.requireNonNull(options, "options");
+    Native.LOCK.lock();
+    try {
+      checkRunning();
+      if (stream != null) {
+        throw new IllegalStateException(
+            "a frame stream runs on this camera already; close it before starting another");
+      }
+      FrameStream started = new FrameStream(this, options, imageWidth, imageHeight);
+      stream = started;
+      started.start();
+      return started;
+    } finally {
+      Native.LOCK.unlock();
+    }
+  }
+
+  /**
+   * One acquisition of a stream into its frame, holding the lock for the native call
+   * only; records the settings in force. Returns the status, or {@link #STREAM_ENDED} when
+   * the camera was closed or the stream is stopping.
+   */
+  int acquireFrame(Frame frame, FrameStream owner) {
+    Native.LOCK.lock();
+    try {
+      if (closed || stream != owner || owner.isStopping()) return STREAM_ENDED;
+      checkRunning();
+      frame.settings = settings;
+      switch (frame.format()) {
+        case GRAY:
+          return Native.acquire8(frame.grayBuffer());
+        case RGB:
+          return Native.acquireRgb(frame.rgbBuffer());
+        default:
+          return Native.acquire(frame.rawBuffer());
+      }
+    } finally {
+      Native.LOCK.unlock();
+    }
+  }
+
+  /** The stream's producer has ended: another stream or a set-up may follow. */
+  void streamEnded(FrameStream ended) {
+    Native.LOCK.lock();
+    try {
+      if (stream == ended) stream = null;
+    } finally {
+      Native.LOCK.unlock();
+    }
+  }
+
+  /**
    * Sets the display range from the histogram of a region of the last frame taken
    * ({@code AutoMinMax}), cutting 50 pixels off each end, or a tenth of the image's
    * pixels when {@code proportional} is true. Following 8-bit and colour frames use the
@@ -417,22 +492,29 @@ public final class Camera implements AutoCloseable {
 
   /**
    * Releases the camera and the vendor libraries ({@code ReleaseCamera}). Does nothing
-   * when closed already. The camera counts as closed even when this throws.
+   * when closed already. The camera counts as closed even when this throws. A running
+   * frame stream ends, and this waits for its producer.
    *
    * @throws CameraException when closing the board failed
    */
   @Override
   public void close() throws CameraException {
+    FrameStream ending = null;
     Native.LOCK.lock();
     try {
       if (closed) return;
       closed = true;
       running = false;
       current = null;
+      ending = stream;
+      // The producer is between two acquisitions now (this thread holds the lock), and
+      // ends at its next one, which sees the camera closed.
+      if (ending != null) ending.requestStop();
       int status = Native.releaseCamera();
       if (status != CameraException.OK) throw new CameraException("ReleaseCamera", status);
     } finally {
       Native.LOCK.unlock();
+      if (ending != null) ending.awaitProducer();
     }
   }
 
@@ -454,6 +536,13 @@ public final class Camera implements AutoCloseable {
 
   private void checkOpen() {
     if (closed) throw new IllegalStateException("the camera is closed");
+  }
+
+  private void checkNoStream(String what) {
+    if (stream != null) {
+      throw new IllegalStateException(
+          what + " is refused while a frame stream runs on this camera: close the stream first");
+    }
   }
 
   /** The pixel count of a frame, once the camera is open and running. */

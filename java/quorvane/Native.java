@@ -13,8 +13,12 @@ import java.util.concurrent.locks.ReentrantLock;
  * keeps one process-wide camera state and takes no locks itself.
  */
 final class Native {
-  /** Serialises every native call of the process made through this package. */
-  static final ReentrantLock LOCK = new ReentrantLock();
+  /**
+   * Serialises every native call of the process made through this package. Fair, so that
+   * a frame stream's producer, which takes it again right after each acquisition, cannot
+   * keep another thread's call (closing the camera, say) waiting.
+   */
+  static final ReentrantLock LOCK = new ReentrantLock(true);
 
   /** System property naming the library file to load instead of searching for it. */
   static final String LIBRARY_PROPERTY = "quorvane.library";

@@ -16,5 +16,7 @@
  * <p>{@link quorvane.Camera} is the entry point; {@link quorvane.Settings} describes a
  * set-up; failures are {@link quorvane.CameraException}s carrying the library's status
  * code. All native calls are serialised by one lock, as the library requires.
+ * {@link quorvane.Camera#sequence} runs a {@link quorvane.FrameStream} of frames with
+ * their metadata, which {@link quorvane.io.TiffRecorder} records into TIFF files.
  */
 package quorvane;

@@ -9,7 +9,10 @@ import java.awt.Insets;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
 import java.lang.reflect.InvocationTargetException;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Locale;
 import java.util.concurrent.atomic.AtomicReference;
@@ -18,6 +21,7 @@ import javax.swing.BorderFactory;
 import javax.swing.ButtonGroup;
 import javax.swing.JButton;
 import javax.swing.JCheckBox;
+import javax.swing.JFileChooser;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
@@ -25,6 +29,7 @@ import javax.swing.JRadioButton;
 import javax.swing.JSlider;
 import javax.swing.SwingUtilities;
 import javax.swing.WindowConstants;
+import javax.swing.filechooser.FileNameExtensionFilter;
 import quorvane.CameraException;
 import quorvane.ColorFactors;
 import quorvane.DisplayRange;
@@ -34,7 +39,10 @@ import quorvane.Settings;
 /**
  * The live viewer's window: the camera in video mode, with a display-range control, an
  * "Auto range" button, a "White balance" button for a region dragged over the image, a
- * grey / pseudo-colour / colour switch, a histogram of the last frame and the frame rate.
+ * grey / pseudo-colour / colour switch, a histogram of the last frame, the frame rate
+ * with the count of live frames dropped because the screen was slower, and a "Record..."
+ * button that records raw 16-bit frames into a TIFF file (showing frames, rate, drops and
+ * megabytes as it goes) until "Stop recording".
  *
  * <p>All camera calls run on one worker thread ({@link CameraWorker}); the event thread
  * only submits tasks to it and shows what it hands back. This is the pattern to copy into
@@ -63,6 +71,8 @@ public final class ViewerWindow {
   private final JCheckBox proportional = new JCheckBox("cut a tenth of the image", true);
   private final JButton whiteBalance = new JButton("White balance");
   private final JLabel rate = new JLabel(" ");
+  private final JButton record = new JButton("Record...");
+  private final JLabel recording = new JLabel(" ");
   private final JLabel status = new JLabel("Starting the camera...");
   private final CameraWorker worker;
   private final ViewerProgress progress = new ViewerProgress();
@@ -71,6 +81,7 @@ public final class ViewerWindow {
   private boolean started;
   private boolean colorCamera;
   private boolean settingSliders;
+  private boolean recordingNow;
 
   private ViewerWindow(Settings settings) {
     worker = new CameraWorker(settings, new Events(), imagePanel::area);
@@ -108,6 +119,8 @@ public final class ViewerWindow {
     proportional.setToolTipText("Cut a tenth of the image's pixels off each end of the"
         + " histogram instead of 50 pixels");
     whiteBalance.addActionListener(e -> whiteBalance());
+    record.addActionListener(e -> recordPressed());
+    record.setToolTipText("Record raw 16-bit frames into a TIFF file, without losing any");
     imagePanel.onSelection(r -> enableControls());
 
     JPanel controls = new JPanel(new GridBagLayout());
@@ -131,6 +144,9 @@ public final class ViewerWindow {
     controls.add(proportional, c);
     controls.add(heading("Colour"), c);
     controls.add(whiteBalance, c);
+    controls.add(heading("Recording"), c);
+    controls.add(record, c);
+    controls.add(recording, c);
     controls.add(heading("Histogram"), c);
     controls.add(histogramPanel, c);
     c.weighty = 1;
@@ -187,11 +203,15 @@ public final class ViewerWindow {
     colour.setEnabled(started && colorCamera);
     pseudo.setToolTipText(colorCamera ? "a monochrome camera gives pseudo-colour" : null);
     colour.setToolTipText(colorCamera ? null : "needs a colour camera (--color)");
-    minSlider.setEnabled(started);
-    maxSlider.setEnabled(started);
-    autoRange.setEnabled(started);
     proportional.setEnabled(started);
-    whiteBalance.setEnabled(started && colorCamera && imagePanel.selection() != null);
+    // While recording the camera keeps its settings: what would change them waits.
+    boolean idle = started && !recordingNow;
+    minSlider.setEnabled(idle);
+    maxSlider.setEnabled(idle);
+    autoRange.setEnabled(idle);
+    whiteBalance.setEnabled(idle && colorCamera && imagePanel.selection() != null);
+    record.setEnabled(started);
+    record.setText(recordingNow ? "Stop recording" : "Record...");
     whiteBalance.setToolTipText(!colorCamera ? "needs a colour camera (--color)"
         : "Balance the colours over the selected region, which should be neutral grey");
   }
@@ -251,6 +271,39 @@ public final class ViewerWindow {
     });
   }
 
+  /** "Record...": asks for a file and starts; "Stop recording": ends the recording. */
+  private void recordPressed() {
+    if (recordingNow) {
+      worker.stopRecording();
+      status.setText("Stopping the recording...");
+      return;
+    }
+    JFileChooser chooser = new JFileChooser();
+    chooser.setDialogTitle("Record into");
+    chooser.setFileFilter(new FileNameExtensionFilter("TIFF files", "tif", "tiff"));
+    chooser.setSelectedFile(new File("recording.tif"));
+    if (chooser.showSaveDialog(window) != JFileChooser.APPROVE_OPTION) return;
+    Path file = chooser.getSelectedFile().toPath();
+    String name = file.getFileName().toString().toLowerCase(Locale.ROOT);
+    if (!name.endsWith(".tif") && !name.endsWith(".tiff")) {
+      file = file.resolveSibling(file.getFileName() + ".tif");
+    }
+    startRecording(file);
+  }
+
+  private void startRecording(Path file) {
+    recordingNow = true;
+    enableControls();
+    recording.setText("starting...");
+    status.setText("Recording " + file.getFileName() + "...");
+    worker.startRecording(file);
+  }
+
+  private static String recordingText(CameraWorker.Recording r) {
+    return String.format(Locale.ROOT, "%d frames, %.1f frames/s, %d dropped, %.1f MB", r.frames,
+        r.framesPerSecond, r.dropped, r.bytes / 1e6);
+  }
+
   private static String factorsText(ColorFactors f) {
     return "White balance: red " + f.red() + ", green " + f.green() + ", blue " + f.blue();
   }
@@ -273,8 +326,8 @@ public final class ViewerWindow {
     public void frame(CameraWorker.Frame frame) {
       worker.recycle(imagePanel.show(frame.image, frame.display));
       histogramPanel.show(frame.histogram);
-      rate.setText(String.format(Locale.ROOT, "%.1f frames/s, frame %d", frame.framesPerSecond,
-          frame.number));
+      rate.setText(String.format(Locale.ROOT, "%.1f frames/s, frame %d, %d dropped",
+          frame.framesPerSecond, frame.number, frame.dropped));
       progress.frameShown();
     }
 
@@ -286,8 +339,32 @@ public final class ViewerWindow {
     }
 
     @Override
+    public void recording(CameraWorker.Recording r) {
+      if (!recordingNow) return;
+      recording.setText(recordingText(r));
+      status.setText("Recording " + r.file.getFileName() + ": " + recordingText(r));
+    }
+
+    @Override
+    public void recorded(CameraWorker.Recording r, Exception failure) {
+      recordingNow = false;
+      enableControls();
+      recording.setText(recordingText(r));
+      if (failure == null) {
+        status.setText("Recorded " + r.frames + " frames to " + r.file);
+        progress.actionDone();
+      } else {
+        String text = failure instanceof IOException || failure instanceof CameraException
+            ? failure.getMessage() : failure.toString();
+        status.setText("Recording: " + text);
+        progress.failed("Recording: " + text, true);
+      }
+    }
+
+    @Override
     public void stopped() {
       started = false;
+      recordingNow = false;
       enableControls();
       progress.stopped();
     }
@@ -346,6 +423,35 @@ public final class ViewerWindow {
     if (!button.isEnabled()) return false;
     button.doClick();
     return true;
+  }
+
+  /**
+   * Starts recording into {@code file}, as "Record..." does after its file dialog; the
+   * end of the recording counts as an action done (or a failure) in {@link #progress()}.
+   */
+  public void pressRecord(Path file) {
+    onEventThread(() -> {
+      if (!recordingNow) startRecording(file);
+      return null;
+    });
+  }
+
+  /** Clicks "Stop recording". */
+  public void pressStopRecording() {
+    onEventThread(() -> {
+      if (recordingNow) record.doClick();
+      return null;
+    });
+  }
+
+  /** The recording's line: frames, rate, drops and megabytes. */
+  public String recordingText() {
+    return onEventThread(recording::getText);
+  }
+
+  /** The frame-rate line: frames per second, frame number and live frames dropped. */
+  public String rateText() {
+    return onEventThread(rate::getText);
   }
 
   /** The display range the sliders show. */
