@@ -42,7 +42,7 @@ test_stage_help() {
   java          the Java tests: the API, demo and viewer
   reliability   fault-injection matrix, bad input, absurd sizes, leak cycles
   python        the Python tests ("no tests" while there are none)
-  imagej        the ImageJ tests ("no tests" while there are none)
+  imagej        the ImageJ plugin driven by macros in ImageJ under Xvfb, and its JUnit cases
   fuzz          fixed fuzz runs, then a short timed run of every fuzz target
   asan          native, sim and reliability again under AddressSanitizer and UBSan
   windows       both Windows DLLs cross-built and their suites run under Wine

@@ -33,4 +33,12 @@ whole = call("quorvane.imagej.WhiteBalanceCommand.factors");
 check((matches(whole, "[0-9]+ 100 [0-9]+")), "white balance over the whole frame: '" + whole + "'");
 check((selected != whole), "the same factors over a selection and the whole frame: " + whole);
 
+// Sequence: RGB frames by default, the 16-bit mosaic with "raw".
+run("Quorvane Sequence", "frames=3");
+Stack.getDimensions(width, height, channels, slices, frames);
+check((bitDepth() == 24 && frames == 3 && width == 640), "colour sequence: " + bitDepth() + " bits, " + frames + " frames");
+run("Quorvane Sequence", "frames=2 raw");
+Stack.getDimensions(width, height, channels, slices, frames);
+check((bitDepth() == 16 && frames == 2 && width == 640), "raw colour sequence: " + bitDepth() + " bits, " + frames + " frames");
+
 if (failures == 0) print("ALL CHECKS PASSED");
