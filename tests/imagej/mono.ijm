@@ -59,6 +59,16 @@ function infoHas(text) {
   check((indexOf(getMetadata("Info"), text) >= 0), "Info lacks '" + text + "':\n" + getMetadata("Info"));
 }
 
+// The seven commands are installed from the plugin jar.
+List.setCommands;
+names = newArray("Settings", "Snap", "Live", "Sequence", "Auto Range", "White Balance", "Close");
+classes = newArray("SettingsCommand", "SnapCommand", "LiveCommand", "SequenceCommand",
+  "AutoRangeCommand", "WhiteBalanceCommand", "CloseCommand");
+for (i = 0; i < names.length; i++) {
+  installed = List.get("Quorvane " + names[i]);
+  check((installed == "quorvane.imagej." + classes[i]), "command Quorvane " + names[i] + " runs '" + installed + "'");
+}
+
 // Snap: 16 bits, the sensor size, raw values, auto range, settings and time in Info.
 run("Quorvane Snap");
 check((bitDepth() == 16), "snap bit depth " + bitDepth());
