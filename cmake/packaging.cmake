@@ -3,6 +3,7 @@
 #   the library                      QuorvaneNative.dll or libQuorvaneNative.so
 #   Quorvane.jar, Quorvane_.java     the Java side, compiled, and the class it implements
 #   any further jar of java/         the demo and viewer, where they are a jar of their own
+#   python/quorvane/                 the Python package (not on Windows)
 #   INSTALL.txt                      from cmake/INSTALL.txt.in, with the platform's names
 #   simulator/                       the three simulated vendor libraries
 #   imagej/                          the ImageJ plugin, where it is built (see below)
@@ -69,6 +70,25 @@ foreach(qv_target IN LISTS qv_java_targets)
   endif()
   string(APPEND QV_PACKAGE_APPS_LINE "  ${qv_jar_file} ${qv_jar_text}\n")
 endforeach()
+
+# The Python package, on Linux, where it is tested: python/quorvane/, which finds
+# Quorvane.jar and the library through QUORVANE_HOME.
+set(QV_PACKAGE_PYTHON_LINE "")
+set(QV_PACKAGE_PYTHON_TEXT "")
+if(NOT WIN32)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/quorvane DESTINATION python
+    FILES_MATCHING PATTERN "*.py")
+  set(QV_PACKAGE_PYTHON_LINE
+    "  python/         the Python package quorvane: frames as NumPy arrays\n")
+  set(QV_PACKAGE_PYTHON_TEXT [=[
+
+From Python
+  The package quorvane in python/ runs in Debian's /usr/bin/python3 with python3-jpype
+  and python3-numpy. Put Quorvane.jar beside the library, set QUORVANE_HOME to that
+  folder and put python/ on PYTHONPATH, for example
+    QUORVANE_HOME=<that folder> PYTHONPATH=<this folder>/python /usr/bin/python3 -c \
+      "import quorvane; cam = quorvane.open(); cam.set_up(); print(cam.snap().shape)"]=])
+endif()
 
 if(QV_BUILD_SIM)
   # The driver and conversion libraries find qvsim beside themselves, installed too.

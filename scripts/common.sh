@@ -28,6 +28,10 @@ format_packages=(clang-format)
 # needs a virtual X server.
 viewer_packages=(openjdk-17-jre fonts-dejavu-core)
 screenshot_packages=(xvfb xauth)
+# The Python package runs in Debian's Python with its JPype and NumPy; its tests use pytest
+# (and tifffile, to read recordings back).
+python_packages=(python3-jpype python3-numpy)
+python_test_packages=(python3-pytest python3-tifffile)
 # The ImageJ plugin is compiled against, and runs in, the ImageJ 1.x of the system.
 imagej_packages=(libij-java)
 

@@ -41,7 +41,7 @@ test_stage_help() {
   jvm           the built library inside a JVM run with -Xcheck:jni
   java          the Java tests: the API, demo and viewer
   reliability   fault-injection matrix, bad input, absurd sizes, leak cycles
-  python        the Python tests ("no tests" while there are none)
+  python        the Python package's tests (pytest in a JVM run with -Xcheck:jni)
   imagej        the ImageJ plugin driven by macros in ImageJ under Xvfb, and its JUnit cases
   fuzz          fixed fuzz runs, then a short timed run of every fuzz target
   asan          native, sim and reliability again under AddressSanitizer and UBSan
@@ -138,6 +138,10 @@ cmd_test() {
       format) packages+=("${format_packages[@]}") ;;
       windows) packages+=("${build_packages[@]}") ;;
       asan) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
+      python)
+        needs_build=1
+        packages+=("${build_packages[@]}" "${python_packages[@]}" "${python_test_packages[@]}")
+        ;;
       *)
         needs_build=1
         packages+=("${build_packages[@]}" "${test_packages[@]}" "${viewer_packages[@]}"
