@@ -6,6 +6,7 @@
 #   python/quorvane/                 the Python package (not on Windows)
 #   INSTALL.txt                      from cmake/INSTALL.txt.in, with the platform's names
 #   simulator/                       the three simulated vendor libraries
+#   imagej/                          the ImageJ plugin, where it is built (see below)
 # Every library is stripped (CPACK_STRIP_FILES). PLATFORM is linux-x86_64, windows-i686
 # or windows-x86_64 (QV_PACKAGE_PLATFORM). ./quorvane package builds all three:
 #   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
@@ -96,6 +97,37 @@ if(QV_BUILD_SIM)
     RUNTIME DESTINATION simulator
     LIBRARY DESTINATION simulator
     ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+endif()
+
+# The ImageJ plugin, where it is built (java/imagej): imagej/ holds what goes into an
+# ImageJ or Fiji plugins folder, the plugin jar and Quorvane/ with the library and the API
+# jar. The simulator lies in Quorvane/simulator/, apart from where the maker's libraries go.
+set(QV_PACKAGE_IMAGEJ_LINE "")
+set(QV_PACKAGE_IMAGEJ_TEXT "")
+if(TARGET quorvane_imagej)
+  install_jar(quorvane_imagej DESTINATION imagej)
+  install_jar(quorvane_java DESTINATION imagej/Quorvane)
+  install(TARGETS QuorvaneNative
+    RUNTIME DESTINATION imagej/Quorvane
+    LIBRARY DESTINATION imagej/Quorvane
+    ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  if(QV_BUILD_SIM)
+    install(TARGETS qvsim pccam pcocnv
+      RUNTIME DESTINATION imagej/Quorvane/simulator
+      LIBRARY DESTINATION imagej/Quorvane/simulator
+      ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  endif()
+  set(QV_PACKAGE_IMAGEJ_LINE "  imagej/          the ImageJ plugin (see ImageJ and Fiji below)\n")
+  string(CONCAT QV_PACKAGE_IMAGEJ_TEXT
+    "\nImageJ and Fiji\n"
+    "  1. Copy what imagej/ holds, Quorvane_Camera.jar and the folder Quorvane/, into the\n"
+    "     plugins folder of ImageJ 1.x or Fiji.\n"
+    "  2. Copy ${QV_PACKAGE_DRIVER} and ${QV_PACKAGE_CONVERSION} (and the further libraries those need)\n"
+    "     into plugins/Quorvane/, beside ${QV_PACKAGE_LIBRARY}. To try it without a camera,\n"
+    "     copy the three files of plugins/Quorvane/simulator/ there instead.\n"
+    "  3. Restart ImageJ: the commands are under Plugins > Quorvane. The plugin looks for\n"
+    "     the library in plugins/Quorvane/ first, then in the file named by the property\n"
+    "     quorvane.library, then on java.library.path.\n")
 endif()
 
 set(QV_PACKAGE_TITLE "QuorvaneNative for ${QV_PACKAGE_PLATFORM}")

@@ -32,6 +32,8 @@ screenshot_packages=(xvfb xauth)
 # (and tifffile, to read recordings back).
 python_packages=(python3-jpype python3-numpy)
 python_test_packages=(python3-pytest python3-tifffile)
+# The ImageJ plugin is compiled against, and runs in, the ImageJ 1.x of the system.
+imagej_packages=(libij-java)
 
 missing_packages() {
   local p

@@ -6,7 +6,7 @@
 # run every test of it once:
 #   native        label native, without those also labelled reliability or fuzz
 #   sim           label sim
-#   jvm           label jvm, without those also labelled java
+#   jvm           label jvm, without those also labelled java or imagej
 #   java          label java
 #   reliability   label reliability
 #   python        label python
@@ -42,7 +42,7 @@ test_stage_help() {
   java          the Java tests: the API, demo and viewer
   reliability   fault-injection matrix, bad input, absurd sizes, leak cycles
   python        the Python package's tests (pytest in a JVM run with -Xcheck:jni)
-  imagej        the ImageJ tests ("no tests" while there are none)
+  imagej        the ImageJ plugin driven by macros in ImageJ under Xvfb, and its JUnit cases
   fuzz          fixed fuzz runs, then a short timed run of every fuzz target
   asan          native, sim and reliability again under AddressSanitizer and UBSan
   windows       both Windows DLLs cross-built and their suites run under Wine
@@ -83,7 +83,7 @@ ctest_stage() {
 stage_format() { format_check; }
 stage_native() { ctest_stage native -L '^native$' -LE '^(reliability|fuzz)$'; }
 stage_sim() { ctest_stage sim -L '^sim$'; }
-stage_jvm() { ctest_stage jvm -L '^jvm$' -LE '^java$'; }
+stage_jvm() { ctest_stage jvm -L '^jvm$' -LE '^(java|imagej)$'; }
 stage_java() { ctest_stage java -L '^java$'; }
 stage_reliability() { ctest_stage reliability -L '^reliability$'; }
 stage_python() { ctest_stage python -L '^python$'; }
@@ -145,7 +145,7 @@ cmd_test() {
       *)
         needs_build=1
         packages+=("${build_packages[@]}" "${test_packages[@]}" "${viewer_packages[@]}"
-          "${screenshot_packages[@]}")
+          "${screenshot_packages[@]}" "${imagej_packages[@]}")
         ;;
     esac
   done
