@@ -82,6 +82,7 @@ class StructuredScene final : public SceneGenerator {
   int chartHbin_ = 0, chartVbin_ = 0;
   bool chartColor_ = false;
   std::vector<float> objectRow_;  // the moving object's signal along one row
+  std::vector<float> deviates_;   // one row's noise, in standard deviations
 };
 
 // The pattern: fully predictable values from qvsim_pattern_value.
