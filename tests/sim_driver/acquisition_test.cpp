@@ -205,14 +205,19 @@ TEST_F(AcquisitionTest, AFrameFillsNoMoreThanTheQueuedSize) {
   open();
   const MappedBuffer a = buffer();
   const int half = kFrameBytes / 2 + 2;  // not a whole number of rows
-  ASSERT_EQ(0, add(a, half));
   ASSERT_EQ(0, START_CAMERA(board_));
-  ASSERT_TRUE(signalled(a.event));
-  const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(0));
-  const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + half / 2, expected.begin()));
-  EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(),
-                          [](std::uint16_t v) { return v == kSentinel; }));
+  // The first frame is rendered when written, the next ones ahead of time.
+  for (unsigned k = 0; k < 3; ++k) {
+    std::fill(a.pixels, a.pixels + kWidth * kHeight, kSentinel);
+    ASSERT_EQ(0, add(a, half));
+    ASSERT_TRUE(signalled(a.event)) << "frame " << k;
+    const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(k));
+    const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + half / 2, expected.begin())) << "frame " << k;
+    EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(),
+                            [](std::uint16_t v) { return v == kSentinel; }))
+        << "frame " << k;
+  }
 }
 
 TEST_F(AcquisitionTest, FastModeCompletesWithoutTouchingPixels) {
