@@ -160,14 +160,17 @@ void Board::writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t senso
   auto *words = reinterpret_cast<std::uint16_t *>(buffer.memory.get());
   if (!settings.fast) {
     const FrameParams params = frameParamsLocked(frame);
+    // The worker renders with its own generator, so that its frames rendered ahead and
+    // now share one chart: a chart takes several frames' time to make.
+    SceneGenerator &scene = onWorker ? workerScene() : *scene_;
     if (onWorker && aheadReady_ && aheadKey_ == AheadKey{params, width, height, settings.pattern}) {
       std::memcpy(words, ahead_.data(), limit);
     } else if (limit == frameBytes) {
-      scene_->render(words, width, height, params);
+      scene.render(words, width, height, params);
     } else {
       // The buffer takes only part of the frame: nothing may be written past that part.
       scratch_.resize(frameBytes / sizeof(std::uint16_t));
-      scene_->render(scratch_.data(), width, height, params);
+      scene.render(scratch_.data(), width, height, params);
       std::memcpy(words, scratch_.data(), limit);
     }
   }
@@ -195,9 +198,21 @@ void Board::finishSensorFrameLocked() {
   signalEvent(buffer.event);
 }
 
+SceneGenerator &Board::workerScene() {
+  if (!workerScene_ || workerScenePattern_ != settings.pattern) {
+    workerScene_.reset();
+    workerScene_ = makeScene(settings.pattern);
+    workerScenePattern_ = settings.pattern;
+  }
+  return *workerScene_;
+}
+
 bool Board::renderAheadLocked(std::unique_lock<std::mutex> &lock) {
-  if (!running || settings.fast || !haveLastFrame_ || qvsim_script_active() != 0) return false;
-  const AheadKey key{frameParamsLocked(lastFrame_ + 1), imageWidthLocked(), imageHeightLocked(),
+  if (!running || settings.fast || qvsim_script_active() != 0) return false;
+  // Before any frame was written the guess is the first number qvsim hands out; when it
+  // is wrong, the render has at least made the scene's chart.
+  const unsigned next = haveLastFrame_ ? lastFrame_ + 1 : kQvSimFirstFrameNumber;
+  const AheadKey key{frameParamsLocked(next), imageWidthLocked(), imageHeightLocked(),
                      settings.pattern};
   if (aheadTried_ && aheadKey_ == key) return false;
   // Marked as tried first: should the memory not be had, the worker does not try again
@@ -205,16 +220,12 @@ bool Board::renderAheadLocked(std::unique_lock<std::mutex> &lock) {
   aheadKey_ = key;
   aheadTried_ = true;
   aheadReady_ = false;
-  if (!aheadScene_ || aheadScenePattern_ != key.pattern) {
-    aheadScene_.reset();
-    aheadScene_ = makeScene(key.pattern);
-    aheadScenePattern_ = key.pattern;
-  }
+  SceneGenerator &scene = workerScene();
   ahead_.resize(static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height));
   lock.unlock();
   bool rendered = true;
   try {
-    aheadScene_->render(ahead_.data(), key.width, key.height, key.params);
+    scene.render(ahead_.data(), key.width, key.height, key.params);
   } catch (...) {
     rendered = false;  // the scene's memory could not be had
   }

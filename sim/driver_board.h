@@ -139,8 +139,11 @@ class Board {
   void writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame, bool onWorker);
   // Worker only, before it waits: renders the frame it expects to write next into
   // ahead_, with the mutex released, unless that frame was already tried. Returns true
-  // when it released the mutex, so that the caller looks at the state afresh.
+  // when it released the mutex, so that the caller looks at the state afresh. Before
+  // the first frame it renders the frame qvsim numbers first.
   bool renderAheadLocked(std::unique_lock<std::mutex> &lock);
+  // Worker only: its scene generator, made for the present "pattern" setting.
+  SceneGenerator &workerScene();
 
   std::condition_variable wake_;
   std::thread worker_;
@@ -158,11 +161,13 @@ class Board {
   // period; done when the frame finishes, it would hold up the buffer's event by that
   // much, and a caller that queues its one buffer again only after the event would miss
   // the next frame. So while the worker waits it renders the frame it expects next:
-  // the one numbered after the last frame written, with the camera's present mode. A
-  // frame written with exactly that number, mode and size is copied from here; any
-  // other (a script's frames, another board's in between, a changed mode) is rendered
-  // as before. The ahead* members belong to the worker thread alone, which uses
-  // aheadScene_, a generator of its own, and ahead_ with the mutex released.
+  // the one numbered after the last frame written (before the first, the first number
+  // qvsim hands out), with the camera's present mode. A frame written with exactly that
+  // number, mode and size is copied from here; any other (a script's frames, another
+  // board's in between, a changed mode) is rendered when written. The ahead* and
+  // workerScene* members belong to the worker thread alone, which uses workerScene_, a
+  // generator of its own, and ahead_ with the mutex released; scene_ serves the
+  // scripts' frames, written by the callers' threads.
   struct AheadKey {
     FrameParams params;
     int width = 0, height = 0;
@@ -174,8 +179,8 @@ class Board {
   AheadKey aheadKey_;
   bool aheadTried_ = false;  // aheadKey_'s frame was rendered or failed: not again
   bool aheadReady_ = false;  // ahead_ holds aheadKey_'s frame
-  std::unique_ptr<SceneGenerator> aheadScene_;
-  bool aheadScenePattern_ = false;
+  std::unique_ptr<SceneGenerator> workerScene_;
+  bool workerScenePattern_ = false;
   std::vector<std::uint16_t, PageAllocator<std::uint16_t>> ahead_;
 };
 
