@@ -47,7 +47,9 @@
 // receives a frame at once, in triggered mode the trigger's frame finishes at once.
 // A finished frame goes into the buffer queued longest (ADD_BUFFER_TO_LIST), which is
 // taken off the list, marked complete and its event set; with nothing queued the frame
-// is lost. The worker thread waits on a condition variable between frames.
+// is lost. The worker thread waits on a condition variable between frames; before it
+// waits it renders the frame it expects to write next, so that writing a frame when it
+// finishes is mostly a copy (see Board in sim/driver_board.h).
 //
 // Buffer status word (GETBUFFER_STATUS): bits 0-1 are 0 idle, 1 queued, 2 complete.
 // Bits 12-15 mean the buffer must be queued again: 0x2000 after REMOVE_BUFFER_FROM_LIST

@@ -139,15 +139,18 @@ FrameParams Board::frameParamsLocked(unsigned frame) const {
 }
 
 void Board::writeScriptFrameLocked(Buffer &buffer, int limitBytes) {
-  writeFrameLocked(buffer, limitBytes, sensorFrame_++);
+  writeFrameLocked(buffer, limitBytes, sensorFrame_++, false);
 }
 
-void Board::writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame) {
+void Board::writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame,
+                             bool onWorker) {
   // Frames are numbered from qvsim's counter, in the order they are written: the k-th
   // frame since qvsim_reset is kQvSimFirstFrameNumber + k. The pattern
   // (qvsim_pattern_value(x, y, width, number)), the noise and the moving object follow
   // that number.
   const unsigned frame = qvsim_next_frame_number();
+  lastFrame_ = frame;
+  haveLastFrame_ = true;
   if (!buffer.memory) return;
   const int width = imageWidthLocked(), height = imageHeightLocked();
   const std::size_t frameBytes =
@@ -157,12 +160,17 @@ void Board::writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t senso
   auto *words = reinterpret_cast<std::uint16_t *>(buffer.memory.get());
   if (!settings.fast) {
     const FrameParams params = frameParamsLocked(frame);
-    if (limit == frameBytes) {
-      scene_->render(words, width, height, params);
+    // The worker renders with its own generator, so that its frames rendered ahead and
+    // now share one chart: a chart takes several frames' time to make.
+    SceneGenerator &scene = onWorker ? workerScene() : *scene_;
+    if (onWorker && aheadReady_ && aheadKey_ == AheadKey{params, width, height, settings.pattern}) {
+      std::memcpy(words, ahead_.data(), limit);
+    } else if (limit == frameBytes) {
+      scene.render(words, width, height, params);
     } else {
       // The buffer takes only part of the frame: nothing may be written past that part.
       scratch_.resize(frameBytes / sizeof(std::uint16_t));
-      scene_->render(scratch_.data(), width, height, params);
+      scene.render(scratch_.data(), width, height, params);
       std::memcpy(words, scratch_.data(), limit);
     }
   }
@@ -185,9 +193,45 @@ void Board::finishSensorFrameLocked() {
   queue.pop_front();
   Buffer &buffer = *buffers[number];
   buffer.queued = false;
-  writeFrameLocked(buffer, buffer.queuedBytes, sensorFrame);
+  writeFrameLocked(buffer, buffer.queuedBytes, sensorFrame, true);
   buffer.status = kBufferComplete;
   signalEvent(buffer.event);
+}
+
+SceneGenerator &Board::workerScene() {
+  if (!workerScene_ || workerScenePattern_ != settings.pattern) {
+    workerScene_.reset();
+    workerScene_ = makeScene(settings.pattern);
+    workerScenePattern_ = settings.pattern;
+  }
+  return *workerScene_;
+}
+
+bool Board::renderAheadLocked(std::unique_lock<std::mutex> &lock) {
+  if (!running || settings.fast || qvsim_script_active() != 0) return false;
+  // Before any frame was written the guess is the first number qvsim hands out; when it
+  // is wrong, the render has at least made the scene's chart.
+  const unsigned next = haveLastFrame_ ? lastFrame_ + 1 : kQvSimFirstFrameNumber;
+  const AheadKey key{frameParamsLocked(next), imageWidthLocked(), imageHeightLocked(),
+                     settings.pattern};
+  if (aheadTried_ && aheadKey_ == key) return false;
+  // Marked as tried first: should the memory not be had, the worker does not try again
+  // before every wait, and the frame is rendered when it is written.
+  aheadKey_ = key;
+  aheadTried_ = true;
+  aheadReady_ = false;
+  SceneGenerator &scene = workerScene();
+  ahead_.resize(static_cast<std::size_t>(key.width) * static_cast<std::size_t>(key.height));
+  lock.unlock();
+  bool rendered = true;
+  try {
+    scene.render(ahead_.data(), key.width, key.height, key.params);
+  } catch (...) {
+    rendered = false;  // the scene's memory could not be had
+  }
+  lock.lock();
+  aheadReady_ = rendered;
+  return true;
 }
 
 void Board::skipPassedFramesLocked(Clock::duration period) {
@@ -207,9 +251,9 @@ void Board::run() {
         wake_.wait(lock);
       } else if (mode.triggered) {
         if (!exposing_) {
-          wake_.wait(lock);
+          if (!renderAheadLocked(lock)) wake_.wait(lock);
         } else if (Clock::now() < exposureEnd_) {
-          wake_.wait_until(lock, exposureEnd_);
+          if (!renderAheadLocked(lock)) wake_.wait_until(lock, exposureEnd_);
         } else {
           exposing_ = false;
           finishSensorFrameLocked();
@@ -217,7 +261,7 @@ void Board::run() {
       } else if (mode.exposureMs == 0) {
         // As fast as possible: every queued buffer gets a frame at once.
         if (queue.empty()) {
-          wake_.wait(lock);
+          if (!renderAheadLocked(lock)) wake_.wait(lock);
         } else if (qvsim_script_active() != 0) {
           wake_.wait_for(lock, kScriptPoll);
         } else {
@@ -231,10 +275,14 @@ void Board::run() {
         const Clock::duration period =
             std::max<Clock::duration>(std::chrono::milliseconds(mode.exposureMs), readoutLocked());
         if (queue.empty()) {
-          wake_.wait(lock);
-          skipPassedFramesLocked(period);
+          // A buffer queued while the worker renders ahead counts as queued in time for
+          // the frames that finish meanwhile: the worker is late, not the caller.
+          if (!renderAheadLocked(lock)) {
+            wake_.wait(lock);
+            skipPassedFramesLocked(period);
+          }
         } else if (Clock::now() < nextVideoFrame_) {
-          wake_.wait_until(lock, nextVideoFrame_);
+          if (!renderAheadLocked(lock)) wake_.wait_until(lock, nextVideoFrame_);
         } else {
           finishSensorFrameLocked();
           nextVideoFrame_ += period;

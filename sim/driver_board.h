@@ -134,8 +134,16 @@ class Board {
   // Writes a frame into the buffer (at most `limitBytes` of it), taking the next frame
   // number; in "fast" mode only the number is taken and the pixels stay as they are.
   // With the "stamp" setting the first three words then get the sensor's count
-  // `sensorFrame`, in every mode.
-  void writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame);
+  // `sensorFrame`, in every mode. `onWorker`: called by the worker thread, which may
+  // copy the frame it rendered ahead instead of rendering it now.
+  void writeFrameLocked(Buffer &buffer, int limitBytes, std::uint32_t sensorFrame, bool onWorker);
+  // Worker only, before it waits: renders the frame it expects to write next into
+  // ahead_, with the mutex released, unless that frame was already tried. Returns true
+  // when it released the mutex, so that the caller looks at the state afresh. Before
+  // the first frame it renders the frame qvsim numbers first.
+  bool renderAheadLocked(std::unique_lock<std::mutex> &lock);
+  // Worker only: its scene generator, made for the present "pattern" setting.
+  SceneGenerator &workerScene();
 
   std::condition_variable wake_;
   std::thread worker_;
@@ -148,6 +156,32 @@ class Board {
   std::unique_ptr<SceneGenerator> scene_;
   bool scenePattern_ = false;
   std::vector<std::uint16_t, PageAllocator<std::uint16_t>> scratch_;
+
+  // The frame rendered ahead. Rendering a large frame takes a good part of a frame
+  // period; done when the frame finishes, it would hold up the buffer's event by that
+  // much, and a caller that queues its one buffer again only after the event would miss
+  // the next frame. So while the worker waits it renders the frame it expects next:
+  // the one numbered after the last frame written (before the first, the first number
+  // qvsim hands out), with the camera's present mode. A frame written with exactly that
+  // number, mode and size is copied from here; any other (a script's frames, another
+  // board's in between, a changed mode) is rendered when written. The ahead* and
+  // workerScene* members belong to the worker thread alone, which uses workerScene_, a
+  // generator of its own, and ahead_ with the mutex released; scene_ serves the
+  // scripts' frames, written by the callers' threads.
+  struct AheadKey {
+    FrameParams params;
+    int width = 0, height = 0;
+    bool pattern = false;
+    bool operator==(const AheadKey &) const = default;
+  };
+  bool haveLastFrame_ = false;  // lastFrame_ holds the number of the last frame written
+  unsigned lastFrame_ = 0;      // (both under the mutex: scripts write frames too)
+  AheadKey aheadKey_;
+  bool aheadTried_ = false;  // aheadKey_'s frame was rendered or failed: not again
+  bool aheadReady_ = false;  // ahead_ holds aheadKey_'s frame
+  std::unique_ptr<SceneGenerator> workerScene_;
+  bool workerScenePattern_ = false;
+  std::vector<std::uint16_t, PageAllocator<std::uint16_t>> ahead_;
 };
 
 }  // namespace qvsim_driver

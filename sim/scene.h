@@ -29,6 +29,8 @@ struct FrameParams {
   int gainPercent = 100;     // analogue gain, 100 = unity
   double readNoiseDn = 2.5;  // read noise, standard deviation in counts
   std::uint64_t seed = 1;    // noise seed
+
+  bool operator==(const FrameParams &) const = default;
 };
 
 // A rectangle in fractions of the image width and height.
@@ -57,6 +59,8 @@ class SceneGenerator {
  public:
   virtual ~SceneGenerator() = default;
   // Writes width * height words to dst. width and height are the image size, at least 1.
+  // The words depend on the size and the parameters only, so a frame rendered ahead of
+  // time with the same ones is the same frame.
   virtual void render(std::uint16_t *dst, int width, int height, const FrameParams &params) = 0;
 };
 
@@ -78,6 +82,7 @@ class StructuredScene final : public SceneGenerator {
   int chartHbin_ = 0, chartVbin_ = 0;
   bool chartColor_ = false;
   std::vector<float> objectRow_;  // the moving object's signal along one row
+  std::vector<float> deviates_;   // one row's noise, in standard deviations
 };
 
 // The pattern: fully predictable values from qvsim_pattern_value.

@@ -38,6 +38,105 @@ TEST_P(VideoTest, FramesFillQueuedBuffersInOrderWithConsecutiveNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Exposures, VideoTest, ::testing::Values(0, 3));
 
+// The timeline renders the frame it expects next while it waits. Whatever it delivers
+// must be the frame a script writes with the same number and mode, which is always
+// rendered when written: also after the mode changed, and after a frame number was
+// taken elsewhere, so that the frame rendered ahead has the wrong number.
+struct AheadCase {
+  const char *name;
+  int pattern, color, modeWord, exposureMs;
+};
+
+class AheadTest : public SimDriverTest, public ::testing::WithParamInterface<AheadCase> {
+ protected:
+  static constexpr int kFrames = 7;
+  static constexpr int kGainChangeBefore = 3;  // frame that has gain 200
+  static constexpr int kNumberTakenBefore = 5;
+
+  void SetUp() override {
+    SimDriverTest::SetUp();
+    qvsim_set_int("pattern", GetParam().pattern);
+    qvsim_set_int("color", GetParam().color);
+  }
+
+  // The camera's frames, taken one by one from one buffer queued again each time.
+  std::vector<std::vector<std::uint16_t>> fromTheTimeline() {
+    const AheadCase &c = GetParam();
+    open();
+    setMode(c.modeWord, c.exposureMs);
+    const MappedBuffer a = buffer();
+    EXPECT_EQ(0, START_CAMERA(board_));
+    std::vector<std::vector<std::uint16_t>> frames;
+    for (int i = 0; i < kFrames; ++i) {
+      between(i, [&] { setMode(c.modeWord, c.exposureMs, 1, 1, 200); });
+      EXPECT_EQ(0, add(a));
+      if (c.modeWord == kTriggered) {
+        EXPECT_EQ(0, TRIGGER_CAMERA(board_));
+      }
+      EXPECT_TRUE(signalled(a.event)) << "frame " << i;
+      frames.push_back(pixels(a, kWidth * kHeight));
+    }
+    return frames;
+  }
+
+  // The same frames written by a script that signals at every step.
+  std::vector<std::vector<std::uint16_t>> fromAScript() {
+    const AheadCase &c = GetParam();
+    open();
+    setMode(c.modeWord, c.exposureMs);
+    const MappedBuffer b = buffer();
+    const QvSimStep step{1, 2};
+    qvsim_script(&step, 1, 1);
+    std::vector<std::vector<std::uint16_t>> frames;
+    for (int i = 0; i < kFrames; ++i) {
+      between(i, [&] { setMode(c.modeWord, c.exposureMs, 1, 1, 200); });
+      if (i == 0) {
+        EXPECT_EQ(0, add(b));  // arms the first step
+      } else {
+        status(b);  // arms the next
+      }
+      frames.push_back(pixels(b, kWidth * kHeight));
+    }
+    return frames;
+  }
+
+ private:
+  // Before frame i: the gain changes, or a frame number is taken.
+  template <typename ChangeGain>
+  void between(int i, ChangeGain changeGain) {
+    if (i == kGainChangeBefore) {
+      EXPECT_EQ(0, STOP_CAMERA(board_));
+      changeGain();
+      EXPECT_EQ(0, START_CAMERA(board_));
+    }
+    if (i == kNumberTakenBefore) qvsim_next_frame_number();
+  }
+};
+
+TEST_P(AheadTest, FramesEqualTheFramesRenderedWhenWritten) {
+  const std::vector<std::vector<std::uint16_t>> timeline = fromTheTimeline();
+  ASSERT_EQ(0, CLOSEBOARD(&board_));
+  SetUp();  // frame numbers start over
+  const std::vector<std::vector<std::uint16_t>> scripted = fromAScript();
+  ASSERT_EQ(timeline.size(), scripted.size());
+  for (std::size_t i = 0; i < timeline.size(); ++i) {
+    EXPECT_EQ(scripted[i], timeline[i]) << "frame " << i;
+    if (i > 0) {
+      EXPECT_NE(timeline[i - 1], timeline[i]) << "frame " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AheadTest,
+                         ::testing::Values(AheadCase{"SceneVideo", 0, 0, kVideo, 3},
+                                           AheadCase{"ColourSceneVideo", 0, 1, kVideo, 3},
+                                           AheadCase{"SceneAsFastAsPossible", 0, 0, kVideo, 0},
+                                           AheadCase{"SceneTriggered", 0, 0, kTriggered, 3},
+                                           AheadCase{"PatternVideo", 1, 0, kVideo, 3}),
+                         [](const ::testing::TestParamInfo<AheadCase> &c) {
+                           return std::string(c.param.name);
+                         });
+
 TEST_F(AcquisitionTest, AStoppedCameraDeliversNothingAndKeepsTheQueue) {
   open();
   const MappedBuffer a = buffer(), b = buffer();
@@ -106,14 +205,19 @@ TEST_F(AcquisitionTest, AFrameFillsNoMoreThanTheQueuedSize) {
   open();
   const MappedBuffer a = buffer();
   const int half = kFrameBytes / 2 + 2;  // not a whole number of rows
-  ASSERT_EQ(0, add(a, half));
   ASSERT_EQ(0, START_CAMERA(board_));
-  ASSERT_TRUE(signalled(a.event));
-  const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(0));
-  const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + half / 2, expected.begin()));
-  EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(),
-                          [](std::uint16_t v) { return v == kSentinel; }));
+  // The first frame is rendered when written, the next ones ahead of time.
+  for (unsigned k = 0; k < 3; ++k) {
+    std::fill(a.pixels, a.pixels + kWidth * kHeight, kSentinel);
+    ASSERT_EQ(0, add(a, half));
+    ASSERT_TRUE(signalled(a.event)) << "frame " << k;
+    const std::vector<std::uint16_t> expected = patternFrame(kWidth, kHeight, frameNumber(k));
+    const std::vector<std::uint16_t> got = pixels(a, kWidth * kHeight);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + half / 2, expected.begin())) << "frame " << k;
+    EXPECT_TRUE(std::all_of(got.begin() + half / 2, got.end(),
+                            [](std::uint16_t v) { return v == kSentinel; }))
+        << "frame " << k;
+  }
 }
 
 TEST_F(AcquisitionTest, FastModeCompletesWithoutTouchingPixels) {
