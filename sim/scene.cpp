@@ -183,20 +183,9 @@ constexpr float kGaussMean = 131070.0f;
 constexpr float kGaussScale = 1.0f / 37837.6f;
 
 // The noise deviates of one row, in standard deviations, continuing the draws from
-// `state`. With GCC on x86-64 Linux copies for processors with AVX2 and with AVX-512
-// are made as well, and the loader picks the best the processor runs: their vector
-// multiplies make the draws two to three times as fast, which matters at full size (on
-// a recent server processor a 1392 x 1040 frame takes some 5.3 ms with the plain copy,
-// 4.3 ms with AVX2 and 3.4 ms with AVX-512). All give the same values: the arithmetic
-// is integer apart from one subtraction and one multiplication in float, which cannot
-// fuse.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define QVSIM_NOISE_VARIANTS \
-  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define QVSIM_NOISE_VARIANTS
-#endif
-QVSIM_NOISE_VARIANTS void noiseRow(float *deviate, int width, std::uint64_t &state) {
+// `state`. A loop of its own, apart from the pixels' arithmetic, so that the compiler can
+// keep it tight; frames are rendered ahead of time, so its speed is off the frame road.
+void noiseRow(float *deviate, int width, std::uint64_t &state) {
   std::uint64_t rng = state;
   for (int x = 0; x < width; ++x) {
     std::uint64_t z = (rng += 0x9E3779B97F4A7C15ull);
