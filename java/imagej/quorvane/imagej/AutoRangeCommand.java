@@ -31,11 +31,7 @@ public final class AutoRangeCommand extends Command {
 
   @Override
   void execute() throws UserError {
-    Camera camera = Session.current();
-    if (camera == null) {
-      throw new UserError("the camera is not open (take a frame first with Quorvane Snap or"
-          + " Quorvane Live)");
-    }
+    Camera camera = Session.requireCurrent();
     ImagePlus image = Regions.currentImage();
     Region region = Regions.of(image, camera);
     DisplayRange range = camera.autoRange(region, false);

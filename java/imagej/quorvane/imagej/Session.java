@@ -54,6 +54,19 @@ final class Session {
     return camera != null && !camera.isClosed() ? camera : null;
   }
 
+  /**
+   * The open camera, for commands that work on the last frame it took; never opens it,
+   * since a camera opened now would have taken no frame.
+   */
+  static Camera requireCurrent() throws UserError {
+    Camera c = current();
+    if (c == null) {
+      throw new UserError("the camera is not open (take a frame first with Quorvane Snap or"
+          + " Quorvane Live)");
+    }
+    return c;
+  }
+
   /** The library file loaded, or null before the first one. */
   static synchronized Path library() {
     return library;

@@ -10,7 +10,8 @@ import quorvane.Region;
  * "Quorvane White Balance": colour factors that make the current image's rectangular
  * selection (or the whole frame) neutral, computed by the library from the last frame
  * the camera took. Following colour frames, the live image's among them, use them. The
- * factors go to the Log, and macros read them with {@link #factors()}. The region should show something grey or white.
+ * factors go to the Log, and macros read them with {@link #factors()}. The region should
+ * show something grey or white.
  */
 public final class WhiteBalanceCommand extends Command {
   private static volatile String last = "";
@@ -30,11 +31,7 @@ public final class WhiteBalanceCommand extends Command {
 
   @Override
   void execute() throws UserError {
-    Camera camera = Session.current();
-    if (camera == null) {
-      throw new UserError("the camera is not open (take a frame first with Quorvane Snap or"
-          + " Quorvane Live)");
-    }
+    Camera camera = Session.requireCurrent();
     Region region = Regions.of(Regions.currentImage(), camera);
     try {
       ColorFactors f = camera.whiteBalance(region);
