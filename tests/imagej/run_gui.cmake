@@ -2,16 +2,7 @@
 # to its result file, then ImageJ's own output, for the test's pass and fail patterns.
 #   cmake -DRESULT=FILE -DMACRO=FILE -P run_gui.cmake -- COMMAND...
 # COMMAND is ImageJ's command line up to -macro; the macro gets RESULT as its argument.
-set(command)
-set(after_dashes FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_dashes)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_dashes TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/command_after_dashes.cmake)
 file(REMOVE ${RESULT})
 execute_process(COMMAND ${command} -macro ${MACRO} ${RESULT}
   OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 150 RESULT_VARIABLE status)

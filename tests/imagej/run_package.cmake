@@ -3,16 +3,7 @@
 # the library, and runs a macro there in ImageJ -batch, printing its output.
 #   cmake -DBUILD=DIR -DWORK=DIR -DMACRO=FILE -P run_package.cmake -- COMMAND...
 # COMMAND is ImageJ's command line up to -batch, with -Dplugins.dir=WORK/imagej.
-set(command)
-set(after_dashes FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_dashes)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_dashes TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/command_after_dashes.cmake)
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/installed
   OUTPUT_QUIET RESULT_VARIABLE status)
